@@ -27,6 +27,34 @@ inline void WriteWav(const std::string& path, const std::vector<int16_t>& sample
   WriteWholeFile(path, data);
 }
 
+// The layouts other writers give a "fmt " chunk.
+enum class FmtChunk { Pcm16, Pcm18, ExtensiblePcm, ExtensibleFloat };
+
+inline std::string Le(uint32_t value, int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return text;
+}
+
+inline std::string Chunk(const std::string& id, const std::string& body) {
+  return id + Le(static_cast<uint32_t>(body.size()), 4) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// A RIFF/WAVE file of 16-bit stereo 44100 Hz `samples` bytes, with `before` chunks
+// between "fmt " and "data" and `after` bytes (more chunks) after the data.
+inline std::string ChunkedWav(FmtChunk kind, const std::string& samples, const std::string& before = "",
+                              const std::string& after = "") {
+  std::string fmt = Le(kind == FmtChunk::Pcm16 || kind == FmtChunk::Pcm18 ? 1 : 0xFFFE, 2) + Le(2, 2) +
+                    Le(44100, 4) + Le(176400, 4) + Le(4, 2) + Le(16, 2);
+  if (kind == FmtChunk::Pcm18) fmt += Le(0, 2);
+  if (kind == FmtChunk::ExtensiblePcm || kind == FmtChunk::ExtensibleFloat) {
+    fmt += Le(22, 2) + Le(16, 2) + Le(3, 4) + Le(kind == FmtChunk::ExtensiblePcm ? 1 : 3, 2) +
+           std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  }
+  std::string body = "WAVE" + Chunk("fmt ", fmt) + before + Chunk("data", samples) + after;
+  return "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
 // The 16-bit samples after the 44-byte header.
 inline std::vector<int16_t> ReadWavSamples(const std::string& path) {
   std::string data = ReadWholeFile(path);
