@@ -5,7 +5,6 @@
 #include "app/cli_command.h"
 #include "app/cli_drive.h"
 #include "cdrom/disc_reader.h"
-#include "core/settings_store.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 
@@ -31,19 +30,30 @@ void PrintToc(const DiscReading& reading, const DiscTOC& toc, std::ostream& out)
   out << FormatText("lead-out  %u\n", LeadOutSector(toc));
 }
 
+// The ids on lines of their own; false when the minute/second/frame table of contents
+// the freedb and volume ids come from could not be read.
+bool PrintIds(const DiscIds& ids, std::ostream& out, std::ostream& err) {
+  if (ids.freedb) out << FormatText(text::kCliTocFreedbId, ids.freedb->discId) << '\n';
+  out << FormatText(text::kCliTocCacheId, ids.cacheId) << '\n';
+  if (ids.volumeId) out << FormatText(text::kCliTocVolumeId, *ids.volumeId) << '\n';
+  if (ids.freedb && ids.volumeId) return true;
+  TellUser(err, text::kErrorReadingVolumeId);
+  return false;
+}
+
 }  // namespace
 
 // Reads the table of contents as the track list shows it: one line per track with
-// its number, start and end sector, length and size, then the lead-out.
+// its number, start and end sector, length and size, then the lead-out and the
+// disc's freedb, cache and volume ids.
 int RunTocCommand(const CommandContext& context) {
   std::optional<DriveChoice> choice = ParseTocOptions(context.arguments, context.err);
   if (!choice) return kExitUsage;
-  StreamNotice notice(context.err);
-  Settings settings = LoadSettings(SystemFolders(context.home), notice);
-  DiscSession session(settings, notice);
+  CliDisc disc(context);
+  DiscSession& session = disc.session;
   if (int status = ExitStatusOf(session.Open(*choice)); status != kExitOk) return status;
   PrintToc(session.reading(), session.toc(), context.out);
-  return kExitOk;
+  return PrintIds(session.ComputeIds(), context.out, context.err) ? kExitOk : kExitFailed;
 }
 
 }  // namespace sonvarek

@@ -1,0 +1,60 @@
+#include <optional>
+#include <ostream>
+
+#include "app/cli_command.h"
+#include "app/cli_drive.h"
+#include "core/string_table.h"
+#include "core/text_format.h"
+#include "freedb/cdplayer_ini.h"
+#include "freedb/disc_id.h"
+
+namespace sonvarek {
+namespace {
+
+enum class Exchange { Import, Export };
+
+struct ExchangeOptions {
+  Exchange exchange = Exchange::Import;
+  DriveChoice drive;
+};
+
+std::optional<ExchangeOptions> ParseExchangeOptions(const std::vector<std::string>& arguments, std::ostream& err) {
+  ExchangeOptions options;
+  if (arguments.empty() || (arguments[0] != "import" && arguments[0] != "export")) {
+    TellUser(err, text::kCliCdPlayerIniUsage);
+    return std::nullopt;
+  }
+  options.exchange = arguments[0] == "import" ? Exchange::Import : Exchange::Export;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    bool ok = true;
+    if (TakeDriveOption(arguments, i, options.drive, err, ok) && ok) continue;
+    if (ok) TellUser(err, text::kCliCdPlayerIniUsage);
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace
+
+// The File menu's Import from / Export to cdplayer.ini on the disc loaded as the main
+// window loads it; the local disc database is then saved as at exit, so that what an
+// import brought is kept.
+int RunCdPlayerIniCommand(const CommandContext& context) {
+  std::optional<ExchangeOptions> options = ParseExchangeOptions(context.arguments, context.err);
+  if (!options) return kExitUsage;
+  CliDisc disc(context);
+  DiscSession& session = disc.session;
+  if (int status = ExitStatusOf(session.Open(options->drive)); status != kExitOk) return status;
+  bool exchanged = options->exchange == Exchange::Import ? session.ImportCdPlayerIni() : session.ExportCdPlayerIni();
+  bool saved = session.SaveDisc();
+  if (!exchanged) return kExitFailed;
+  if (options->exchange == Exchange::Import) {
+    PrintDiscTexts(session, context.out);
+  } else if (std::optional<uint32_t> volumeId = session.ComputeIds().volumeId) {
+    context.out << FormatText(text::kCliCdPlayerIniExported, HexId(*volumeId), CdPlayerIniPath(session.programFolder()))
+                << '\n';
+  }
+  return saved ? kExitOk : kExitFailed;
+}
+
+}  // namespace sonvarek
