@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/proxy_password.h"
+#include "core/settings_store.h"
+#include "support/temp_folder.h"
+
 namespace sonvarek {
 namespace {
 
@@ -51,6 +55,35 @@ TEST(CddbHttp, ThroughAProxyTheFullUrlAndCredentialsOnlyWhenAllAreSet) {
     bool sent = text.find("Proxy-Authorization: Basic YW5uOnMzY3JldDrDqQ==\r\n") != std::string::npos;
     EXPECT_EQ(sent, c.credentials) << c.useProxy << c.authorization << c.user;
   }
+}
+
+TEST(CddbHttp, TheRequestsTakeTheStoredProxySettings) {
+  test::TempFolder home;
+  ProfileFile profile;
+  profile.SetString("CDDB", "Server", "cddb.example");
+  profile.SetString("CDDB", "Email", "ann@mail.example");
+  profile.SetInt("CDDB", "bProxy", 1);
+  profile.SetString("CDDB", "ProxyServer", "proxy.example");
+  profile.SetInt("CDDB", "ProxyPort", 3128);
+  profile.SetInt("CDDB", "ProxyAuthorization", 1);
+  profile.SetString("CDDB", "ProxyUsername", "ann");
+  SaveProxyPassword(profile, "s3cret:é");
+  ASSERT_TRUE(profile.Save(home / "Settings.ini"));
+  RecordingNotice notice;
+  Settings settings = LoadSettings(PlatformFolders{home.Path(), home / "out", home.Path()}, notice);
+
+  CddbRequest query = QueryRequestFromSettings(settings);
+  EXPECT_EQ(query.host, "cddb.example");
+  EXPECT_EQ(query.port, 80);
+  EXPECT_EQ(query.scriptPath, "/~cddb/cddb.cgi");
+  EXPECT_EQ(query.proxyPort, 3128);
+  EXPECT_EQ(query.proxyPassword, "s3cret:é");
+  EXPECT_NE(QueryHttpRequest(query).find("Proxy-Authorization: Basic YW5uOnMzY3JldDrDqQ==\r\n"), std::string::npos);
+  CddbRequest submit = SubmitRequestFromSettings(settings);
+  EXPECT_EQ(submit.scriptPath, "/~cddb/submit.cgi");
+  EXPECT_TRUE(submit.useProxy);
+  EXPECT_FALSE(submit.proxyAuthorization);
+  EXPECT_EQ(submit.proxyPassword, "");
 }
 
 TEST(CddbHttp, ASubmissionSendsItsPreparedTextAndNeverCredentials) {
