@@ -1,13 +1,13 @@
 #include "ui/log_window.h"
 
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/string_table.h"
+#include "ui/fixed_pitch_font.h"
 
 namespace sonvarek {
 namespace {
@@ -34,7 +34,7 @@ LogWindow::LogWindow(JobLog& log, QWidget* parent) : QDialog(parent), log_(log),
   caption->setFont(captionFont);
 
   lines_->setObjectName("logLines");
-  lines_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  lines_->setFont(FixedPitchFont());
   lines_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   for (const std::string& line : log_.Lines()) lines_->addItem(ShownLine(line));
   lines_->scrollToBottom();

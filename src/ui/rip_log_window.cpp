@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "ui/dialog_support.h"
+#include "ui/fixed_pitch_font.h"
 
 namespace sonvarek {
 
@@ -23,7 +23,7 @@ RipLogWindow::RipLogWindow(const QString& text, const QString& fileName, QWidget
   text_->setObjectName("ripLogText");
   text_->setReadOnly(true);
   // The log's columns line up only in a fixed-pitch font; long lines scroll, not wrap.
-  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  text_->setFont(FixedPitchFont());
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setPlainText(text);
 

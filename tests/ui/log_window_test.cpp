@@ -43,6 +43,9 @@ class LogWindowTest : public QObject {
                                  "[2026-03-01 20:15:10] Error: Can't open file /music/a b.wav!"};
     QCOMPARE(Shown(window), opening);
     QCOMPARE(log.Lines()[1], std::string("(2026-03-01 20:15:09) Error: Input/output error!\n"));
+    // Columns line up whatever fonts the machine has: fixed as found, or asked for as fixed.
+    const QFont font = window.lines()->font();
+    QVERIFY(QFontInfo(font).fixedPitch() || (font.fixedPitch() && font.styleHint() == QFont::TypeWriter));
 
     log.Append("(2026-03-01 20:16:00) Encoding b ...");
     QCoreApplication::processEvents();
