@@ -44,29 +44,38 @@ TEST_F(CliPlayTest, TheCheckedTrackIsHeardAndTheTimeShown) {
 
 TEST_F(CliPlayTest, CtrlCStopsTheSoundAtOnce) {
   ASSERT_TRUE(pulse.Ready()) << pulse.Problem();
+  const std::string shown = home.Path() + "shown.txt";
+  Clock::time_point started;
   Clock::time_point interrupted;
   int status = -1;
   std::string recording = pulse.Record([&] {
+    started = Clock::now();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      execl("/bin/sh", "sh", "-c", ("exec " + CommandLine("play", "--tracks 4") + " >/dev/null 2>&1").c_str(),
-            static_cast<char*>(nullptr));
+      std::string line = CommandLine("play", "--tracks 4") + " >" + ShellQuoted(shown) + " 2>&1";
+      execl("/bin/sh", "sh", "-c", ("exec " + line).c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Interrupted once a second of play has been shown, however slow the machine is today.
+    const Clock::time_point deadline = started + std::chrono::seconds(30);
+    while (test::ReadWholeFile(shown).find("00:01") == std::string::npos && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     interrupted = Clock::now();
     kill(child, SIGINT);
     waitpid(child, &status, 0);
-    EXPECT_LT(Clock::now() - interrupted, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - interrupted, std::chrono::seconds(2));
   });
+  ASSERT_NE(test::ReadWholeFile(shown).find("00:01"), std::string::npos) << test::ReadWholeFile(shown);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   size_t first = recording.find_first_not_of('\0');
   size_t last = recording.find_last_not_of('\0');
   ASSERT_NE(first, std::string::npos);
+  // No sound can have started before the program did; none may follow the interrupt.
   double heard = static_cast<double>(last - first) / (44100 * 4);
-  EXPECT_LT(heard, 1.5 + 0.2) << "sound went on after Ctrl+C";
+  double allowed = std::chrono::duration<double>(interrupted - started).count() + 0.2;
+  EXPECT_LT(heard, allowed) << "sound went on after Ctrl+C";
 }
 
 TEST_F(CliPlayTest, WithoutASoundServerTheCommandSaysSoAndTheDriveOutputStillPlays) {

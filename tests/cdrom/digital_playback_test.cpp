@@ -35,6 +35,17 @@ class DigitalPlaybackTest : public ::testing::Test {
     if (absolute) *absolute = where;
     return status;
   }
+  // Waits, bounded, until the play position has passed `sector`: a loaded machine plays late,
+  // not less.
+  bool PlaysPast(DigitalPlayback& output, uint32_t sector) {
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    int32_t where = 0;
+    while (Status(output, &where) == kAudioPlaying && where <= static_cast<int32_t>(sector)) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return where > static_cast<int32_t>(sector);
+  }
   // The bytes from the first to the last non-zero one: how long sound was heard.
   static size_t SoundSpan(const std::string& recording) {
     size_t first = recording.find_first_not_of('\0');
@@ -73,13 +84,13 @@ TEST_F(DigitalPlaybackTest, PauseIsSilenceAndResumeGoesOnWhereItWas) {
   int32_t pausedAt = 0;
   std::string recording = pulse.Record([&] {
     ASSERT_TRUE(output.Play(kTrackStart, kTrackEnd));
-    std::this_thread::sleep_for(milliseconds(800));
+    ASSERT_TRUE(PlaysPast(output, kTrackStart + 60));
     ASSERT_TRUE(output.Pause(true));
     EXPECT_EQ(Status(output, &pausedAt), kAudioPaused);
-    std::this_thread::sleep_for(milliseconds(700));
+    std::this_thread::sleep_for(milliseconds(700));  // the silence the recording must show
     ASSERT_TRUE(output.Pause(false));
     EXPECT_EQ(Status(output), kAudioPlaying);
-    std::this_thread::sleep_for(milliseconds(600));
+    ASSERT_TRUE(PlaysPast(output, static_cast<uint32_t>(pausedAt) + 75));
     output.Stop();
   });
   EXPECT_GT(pausedAt, static_cast<int32_t>(kTrackStart + 30));
@@ -105,7 +116,7 @@ TEST_F(DigitalPlaybackTest, StopEndsTheSoundAtOnce) {
     DigitalPlayback output(driver, toc);
     started = Clock::now();
     ASSERT_TRUE(output.Play(kTrackStart, kTrackEnd));
-    std::this_thread::sleep_for(milliseconds(1000));
+    ASSERT_TRUE(PlaysPast(output, kTrackStart + 2 * 75));
     output.Stop();
     stopped = Clock::now();
     EXPECT_NE(Status(output), kAudioPlaying);
