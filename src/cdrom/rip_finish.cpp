@@ -83,7 +83,7 @@ std::string LogFolder(const ConversionBatch& batch, const RipReport& report) {
 // file, then cut (said in the log) so that "<stem>.log" and "<stem>.cue" fit.
 std::string RipLogStem(const ConversionBatch& batch, const RipReport& report, const std::string& folder) {
   const std::string album = report.albumTitle.empty() ? std::string(text::kRipLogDefaultStem) : report.albumTitle;
-  const std::string stem = NameFromText(album, batch.settings);
+  std::string stem = NameFromText(album, batch.settings);
   static constexpr std::string_view kExtension = ".log";  // ".cue" is as long
   FittedName fitted = FitFileName(stem + std::string(kExtension));
   if (!fitted.cut) return stem;
