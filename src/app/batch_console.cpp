@@ -1,10 +1,12 @@
 #include "app/batch_console.h"
 
 #include <ostream>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/cli_command.h"
 #include "app/interrupt_catcher.h"
+#include "core/escaped_text.h"
 #include "core/settings_store.h"
 #include "core/string_table.h"
 #include "session/batch_session.h"
@@ -27,10 +29,11 @@ const ProgressPane& VisiblePane(const BatchWindowModel& model) {
 
 }  // namespace
 
+// Log lines and titles carry disc texts, which may hold terminal escape sequences.
 void BatchConsole::LogLine(const std::string& line, const BatchWindowModel& model) {
   if (lineOpen_) err_ << "\r\033[K";
-  err_ << line;
-  if (line.empty() || line.back() != '\n') err_ << '\n';
+  const bool ended = !line.empty() && line.back() == '\n';
+  err_ << EscapeControlCharacters(std::string_view(line).substr(0, line.size() - (ended ? 1 : 0))) << '\n';
   lineOpen_ = false;
   if (terminal_) Draw(model, false);
 }
@@ -41,7 +44,7 @@ void BatchConsole::Draw(const BatchWindowModel& model, bool progressChanged) {
   if (model.pane() == BatchPane::Error || model.pane() == BatchPane::Success) return;
   const ProgressPane& pane = VisiblePane(model);
   if (terminal_) {
-    err_ << "\r\033[K" << model.title() << "  " << Bar(pane.barPercent) << ' ' << pane.percentText << "  "
+    err_ << "\r\033[K" << EscapeControlCharacters(model.title()) << "  " << Bar(pane.barPercent) << ' ' << pane.percentText << "  "
          << pane.elapsed << " / " << pane.estimated << std::flush;
     lineOpen_ = true;
     return;
@@ -49,7 +52,7 @@ void BatchConsole::Draw(const BatchWindowModel& model, bool progressChanged) {
   if (model.title() != lastTitle_) {
     lastTitle_ = model.title();
     lastQuarter_ = -1;
-    err_ << model.title() << '\n';
+    err_ << EscapeControlCharacters(model.title()) << '\n';
   }
   // Without a terminal, a line at each quarter is enough to follow a long file.
   int quarter = pane.barPercent / 25;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/cli_command.h"
+#include "core/escaped_text.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 
@@ -75,12 +76,14 @@ bool ApplyTitles(DiscSession& session, const std::vector<std::pair<int, std::str
 
 void PrintDiscTexts(DiscSession& session, std::ostream& out) {
   const TagSet& disc = session.disc().entries[0];
-  out << FormatText(text::kCliInfoArtist, disc.Artist) << '\n'
-      << FormatText(text::kCliInfoAlbum, disc.Album) << '\n'
-      << FormatText(text::kCliInfoYear, disc.Year) << '\n'
-      << FormatText(text::kCliInfoGenre, disc.GenreName) << '\n'
-      << FormatText(text::kCliInfoComment, disc.Comment) << '\n';
-  for (const TrackRow& row : session.tracks().Rows()) out << FormatText(text::kCliInfoTrack, row.track, row.title) << '\n';
+  out << FormatText(text::kCliInfoArtist, EscapeControlCharacters(disc.Artist)) << '\n'
+      << FormatText(text::kCliInfoAlbum, EscapeControlCharacters(disc.Album)) << '\n'
+      << FormatText(text::kCliInfoYear, EscapeControlCharacters(disc.Year)) << '\n'
+      << FormatText(text::kCliInfoGenre, EscapeControlCharacters(disc.GenreName)) << '\n'
+      << FormatText(text::kCliInfoComment, EscapeControlCharacters(disc.Comment)) << '\n';
+  for (const TrackRow& row : session.tracks().Rows()) {
+    out << FormatText(text::kCliInfoTrack, row.track, EscapeControlCharacters(row.title)) << '\n';
+  }
 }
 
 int ExitStatusOf(DiscResult result) {

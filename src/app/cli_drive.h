@@ -44,7 +44,8 @@ std::optional<std::pair<int, std::string>> ParseTitleOption(const std::string& v
 // have, when one is not there.
 bool ApplyTitles(DiscSession& session, const std::vector<std::pair<int, std::string>>& titles, std::ostream& err);
 
-// The disc's texts and one "NN  title" line per row, in list order.
+// The disc's texts and one "NN  title" line per row, in list order, control
+// characters escaped (EscapeControlCharacters).
 void PrintDiscTexts(DiscSession& session, std::ostream& out);
 
 // The exit status of a disc flow's result: 0 when ready; 2 when there is no drive

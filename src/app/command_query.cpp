@@ -4,6 +4,7 @@
 #include "app/cli_cddb.h"
 #include "app/cli_command.h"
 #include "app/cli_drive.h"
+#include "core/escaped_text.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "session/disc_query.h"
@@ -47,7 +48,9 @@ std::optional<QueryOptions> ParseQueryOptions(const std::vector<std::string>& ar
 void PrintCandidates(const std::vector<CddbMatch>& candidates, std::ostream& out) {
   for (size_t i = 0; i < candidates.size(); ++i) {
     const CddbMatch& match = candidates[i];
-    out << FormatText(text::kCliCandidate, static_cast<int>(i) + 1, match.category, match.artist, match.title) << '\n';
+    out << FormatText(text::kCliCandidate, static_cast<int>(i) + 1, EscapeControlCharacters(match.category),
+                      EscapeControlCharacters(match.artist), EscapeControlCharacters(match.title))
+        << '\n';
   }
   out.flush();
 }

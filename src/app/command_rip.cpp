@@ -110,9 +110,11 @@ int RunRipCommand(const CommandContext& context) {
     notice.Show(text::kSelectOneItem, NoticeKind::Error);
     return kExitUsage;
   }
+  const PlaylistTarget playlist = PlaylistTargetOf(options->playlist, settings);
+  if (!playlist.cutLine.empty()) context.err << playlist.cutLine << '\n';
   std::vector<std::string> files;
   int status = RunBatchOnConsole(std::move(batch), notice, context.err, &files);
-  if (status == kExitOk && !options->playlist.empty() && !WritePlaylist(options->playlist, files, notice)) {
+  if (status == kExitOk && !options->playlist.empty() && !WritePlaylist(playlist.path, files, notice)) {
     return kExitFailed;
   }
   return status;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
+#include "core/file_name_length.h"
 #include "core/output_naming.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
@@ -77,6 +79,22 @@ std::string LogFolder(const ConversionBatch& batch, const RipReport& report) {
   return batch.settings.effectiveOutputFolder;
 }
 
+// The rip log's and CUE sheet's name: the album cleaned as a title is for a track
+// file, then cut (said in the log) so that "<stem>.log" and "<stem>.cue" fit.
+std::string RipLogStem(const ConversionBatch& batch, const RipReport& report, const std::string& folder) {
+  const std::string album = report.albumTitle.empty() ? std::string(text::kRipLogDefaultStem) : report.albumTitle;
+  std::string stem = NameFromText(album, batch.settings);
+  static constexpr std::string_view kExtension = ".log";  // ".cue" is as long
+  FittedName fitted = FitFileName(stem + std::string(kExtension));
+  if (!fitted.cut) return stem;
+  fitted.name.resize(fitted.name.size() - kExtension.size());
+  for (const char* extension : {".log", ".cue"}) {
+    const std::string path = (std::filesystem::path(folder) / (fitted.name + extension)).string();
+    batch.Log(FormatLogLine(logformat::kNameCut, path));
+  }
+  return fitted.name;
+}
+
 }  // namespace
 
 int FinishRip(ConversionBatch& batch, RipReport& report) {
@@ -88,10 +106,9 @@ int FinishRip(ConversionBatch& batch, RipReport& report) {
   for (const RipTrackReport& track : report.tracks) {
     if (!track.verdict.empty()) batch.Log(FormatLogLine(logformat::kAccurateRipVerdict, track.title, track.verdict));
   }
-  const std::string album = report.albumTitle.empty() ? std::string(text::kRipLogDefaultStem) : report.albumTitle;
-  const std::string stem = ReplaceForbiddenCharacters(album, batch.settings.ReplaceStr);
+  const std::string folder = LogFolder(batch, report);
   std::string error;
-  if (!WriteRipLogAndCueSheet(report, LogFolder(batch, report), stem, LocalDate(), error)) {
+  if (!WriteRipLogAndCueSheet(report, folder, RipLogStem(batch, report, folder), LocalDate(), error)) {
     batch.Log(FormatLogLine(logformat::kErrorRipLog, error));
     return 0;
   }

@@ -82,10 +82,14 @@ std::string ReplaceForbiddenCharacters(std::string_view text, const std::array<s
   return ReplaceWithSafe(text, SafeReplacements(replacements));
 }
 
-std::string ExpandOutputPath(const ConversionJob& job, std::string_view folder, std::string_view extension,
-                             const Settings& settings) {
+std::string NameFromText(std::string_view text, const Settings& settings) {
+  return ReplaceWithSafe(ControlCharactersToBlanks(std::string(text)), SafeReplacements(settings.ReplaceStr));
+}
+
+OutputPath ExpandOutputPath(const ConversionJob& job, std::string_view folder, std::string_view extension,
+                            const Settings& settings) {
   const std::array<std::string, 10> safe = SafeReplacements(settings.ReplaceStr);
-  auto value = [&safe](const std::string& text) { return ReplaceWithSafe(ControlCharactersToBlanks(text), safe); };
+  auto value = [&settings](const std::string& text) { return NameFromText(text, settings); };
   std::array<std::string, 5> values = {
       value(OrDefault(job.tags.Artist, text::kUnknownArtist)),
       value(OrDefault(job.tags.Album, text::kUnknownAlbum)),
@@ -96,11 +100,10 @@ std::string ExpandOutputPath(const ConversionJob& job, std::string_view folder, 
   std::string expanded = ControlCharactersToBlanks(settings.NamingRule);
   for (size_t i = 0; i < kTokens.size(); ++i) expanded = ReplaceAll(expanded, kTokens[i], values[i]);
 
+  const FittedName relative = FitPathComponents(DefuseDotComponents(expanded, safe[0]) + std::string(extension));
   std::string path = WithoutTrailingSlashes(folder);
   if (path != "/") path += '/';
-  path += DefuseDotComponents(expanded, safe[0]);
-  path += extension;
-  return path;
+  return {path + relative.name, relative.cut};
 }
 
 bool LiesInsideFolder(std::string_view path, std::string_view folder) {
@@ -117,20 +120,21 @@ bool LiesInsideFolder(std::string_view path, std::string_view folder) {
 
 std::optional<std::string> BuildOutputPath(const ConversionJob& job, std::string_view folder,
                                            std::string_view extension, const Settings& settings) {
-  std::string path = ExpandOutputPath(job, folder, extension, settings);
+  std::string path = ExpandOutputPath(job, folder, extension, settings).path;
   if (!LiesInsideFolder(path, folder)) return std::nullopt;
   MakeSureDirectoryPathExists(path);
   return path;
 }
 
-std::string ConvertedOutputPath(std::string_view sourcePath, std::string_view folder, std::string_view extension) {
+OutputPath ConvertedOutputPath(std::string_view sourcePath, std::string_view folder, std::string_view extension) {
   size_t slash = sourcePath.find_last_of('/');
   std::string_view name = slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1);
   size_t dot = name.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   std::string path = WithoutTrailingSlashes(folder);
   if (path != "/") path += '/';
-  return path + std::string(name) + std::string(extension);
+  const FittedName fitted = FitFileName(std::string(name) + std::string(extension));
+  return {path + fitted.name, fitted.cut};
 }
 
 NamingRuleCheck CheckNamingRule(std::string& rule) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_name_length.h"
 #include "core/records.h"
 #include "core/settings.h"
 #include "platform/disk_space.h"
@@ -26,13 +27,25 @@ inline constexpr std::array<const char*, 10> kPresetNamingRules = {
 // replacement never makes a subfolder.
 std::string ReplaceForbiddenCharacters(std::string_view text, const std::array<std::string, 10>& replacements);
 
+// A disc text made fit for a file name, as the naming rule does to each value:
+// control characters become blanks, then ReplaceForbiddenCharacters with the
+// settings' replacements. Used for every name made from a disc text (tracks, the rip
+// log, the CUE sheet).
+std::string NameFromText(std::string_view text, const Settings& settings);
+
+struct OutputPath {
+  std::string path;
+  bool cut = false;  // a file or folder name had to be cut to kMaxFileNameBytes
+};
+
 // The full path of a CD track's output file: `folder` (trailing blanks and
 // separators removed) + "/" + the naming rule expanded with the job's texts +
 // `extension` (".WAV", ".MP3", ".ogg"). '\' and '/' in the rule make subfolders.
 // Control characters of the texts and the rule become blanks; a path component made
 // only of dots ("." or ".." from a disc text) has its dots replaced by the '*'
-// replacement (or "#"). Makes no folder.
-std::string ExpandOutputPath(const ConversionJob& job, std::string_view folder, std::string_view extension,
+// replacement (or "#"). Each name the rule makes is cut by FitPathComponents, so a
+// long title cannot fail the job once its track was read. Makes no folder.
+OutputPath ExpandOutputPath(const ConversionJob& job, std::string_view folder, std::string_view extension,
                              const Settings& settings);
 
 // Whether `path` names something below `folder` (lexically: no ".." leads out).
@@ -45,8 +58,8 @@ std::optional<std::string> BuildOutputPath(const ConversionJob& job, std::string
                                            std::string_view extension, const Settings& settings);
 
 // The output of a converted file: `folder` + "/" + the source's name without its
-// folder and last extension + `extension`.
-std::string ConvertedOutputPath(std::string_view sourcePath, std::string_view folder, std::string_view extension);
+// folder and last extension + `extension`, that name cut by FitFileName.
+OutputPath ConvertedOutputPath(std::string_view sourcePath, std::string_view folder, std::string_view extension);
 
 enum class NamingRuleCheck { Accepted, Refused };
 

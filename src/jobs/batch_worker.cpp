@@ -121,6 +121,8 @@ bool OutputFolderWritable(const ConversionBatch& batch) {
 
 // Checks that need no track read and no file opened; false after the log line.
 bool Preflight(ConversionBatch& batch, BatchKind kind) {
+  // Said first: two long names cut alike are a clash the user would not understand.
+  for (const std::string& path : CutOutputPaths(batch, kind)) batch.Log(FormatLogLine(logformat::kNameCut, path));
   if (std::optional<OutputClash> clash = FindOutputClash(batch, kind)) {
     batch.Log(FormatLogLine(logformat::kErrorOutputClash, clash->firstSource, clash->secondSource, clash->path));
     return false;

@@ -40,6 +40,7 @@ inline constexpr char kErrorOutsideOutputFolder[] =
     "(%s) Error: The naming rule puts %s outside the output folder %s!";
 inline constexpr char kErrorOutputFolderNotWritable[] = "(%s) Error: Can't write into the output folder %s: %s!";
 inline constexpr char kErrorOutputClash[] = "(%s) Error: %s and %s would both be written to %s!";
+inline constexpr char kNameCut[] = "(%s) Name cut to 255 bytes: %s";
 inline constexpr char kNotDone[] = "(%s) Not done: %s";
 inline constexpr char kErrorWavTooLarge[] = "(%s) Error: %s is too long for a WAV file (at most 4 GiB)!";
 inline constexpr char kErrorWriteFile[] = "[%s] Error: Can't write file %s: %s!";

@@ -11,6 +11,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include "core/text_format.h"
+#include "core/utf8_text.h"
 #include "jobs/encoder.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
@@ -30,7 +31,8 @@ float VorbisQuality(int32_t setting) {
 }
 
 // The comments the [Ogg Vorbis] switches choose, in the order the switches stand;
-// an empty text is left out rather than written as an empty field.
+// an empty text is left out rather than written as an empty field. Vorbis comments
+// are UTF-8 by definition; a text from an old cache or cdplayer.ini may not be.
 std::vector<std::string> ChosenComments(const ConversionJob& job, const Settings& settings) {
   const TagSet& tags = job.tags;
   const std::array<std::pair<const char*, const std::string*>, 11> texts = {{
@@ -49,7 +51,7 @@ std::vector<std::string> ChosenComments(const ConversionJob& job, const Settings
   std::vector<std::string> comments;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (settings.OggComment[i] != 0 && !texts[i].second->empty()) {
-      comments.push_back(FormatText(texts[i].first, *texts[i].second));
+      comments.push_back(FormatText(texts[i].first, ValidUtf8(*texts[i].second)));
     }
   }
   if (settings.OggComment[11] != 0 && job.trackIndex >= 0) {

@@ -24,18 +24,31 @@ std::string Comparable(const std::string& path) {
   return error ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
 }
 
-}  // namespace
-
-std::string PlannedOutputPath(const ConversionBatch& batch, BatchKind kind, const ConversionJob& job) {
+OutputPath PlannedOutput(const ConversionBatch& batch, BatchKind kind, const ConversionJob& job) {
   const std::string& folder = batch.settings.effectiveOutputFolder;
   switch (kind) {
     case BatchKind::CdRip: return ExpandOutputPath(job, folder, RipExtension(batch.outputFormat), batch.settings);
     case BatchKind::EncodeMp3: return ConvertedOutputPath(job.sourceName, folder, ".MP3");
     case BatchKind::EncodeOgg: return ConvertedOutputPath(job.sourceName, folder, ".ogg");
     case BatchKind::Decode: return ConvertedOutputPath(job.sourceName, folder, ".WAV");
-    case BatchKind::Normalize: return job.sourceName;
+    case BatchKind::Normalize: break;
   }
-  return job.sourceName;
+  return {job.sourceName, false};
+}
+
+}  // namespace
+
+std::string PlannedOutputPath(const ConversionBatch& batch, BatchKind kind, const ConversionJob& job) {
+  return PlannedOutput(batch, kind, job).path;
+}
+
+std::vector<std::string> CutOutputPaths(const ConversionBatch& batch, BatchKind kind) {
+  std::vector<std::string> cut;
+  for (const ConversionJob& job : batch.jobs) {
+    OutputPath planned = PlannedOutput(batch, kind, job);
+    if (planned.cut) cut.push_back(std::move(planned.path));
+  }
+  return cut;
 }
 
 std::optional<OutputClash> FindOutputClash(const ConversionBatch& batch, BatchKind kind) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/conversion_batch.h"
 
@@ -20,6 +21,10 @@ struct OutputClash {
 // track by the naming rule and the output format, a converted file by its name in
 // the output folder, a normalized file itself). Makes no folder.
 std::string PlannedOutputPath(const ConversionBatch& batch, BatchKind kind, const ConversionJob& job);
+
+// The planned output paths, in job order, whose names had to be cut to fit the file
+// system (see FitPathComponents).
+std::vector<std::string> CutOutputPaths(const ConversionBatch& batch, BatchKind kind);
 
 // The first clash of the batch in job order, or nothing.
 std::optional<OutputClash> FindOutputClash(const ConversionBatch& batch, BatchKind kind);

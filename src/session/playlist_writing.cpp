@@ -1,9 +1,22 @@
 #include "session/playlist_writing.h"
 
+#include "core/file_name_length.h"
+#include "core/output_naming.h"
 #include "core/string_table.h"
+#include "jobs/job_log.h"
+#include "jobs/log_formats.h"
 #include "jobs/playlist.h"
 
 namespace sonvarek {
+
+PlaylistTarget PlaylistTargetOf(std::string_view path, const Settings& settings) {
+  const size_t slash = path.find_last_of('/');
+  const std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  const FittedName name = FitFileName(NameFromText(path.substr(folder.size()), settings));
+  PlaylistTarget target{std::string(folder) + name.name, {}};
+  if (name.cut) target.cutLine = FormatLogLine(logformat::kNameCut, target.path);
+  return target;
+}
 
 bool WritePlaylist(const std::string& path, const std::vector<std::string>& files, UserNotice& notice) {
   bool written = AppendPlaylist(path, files);

@@ -289,7 +289,9 @@ void BatchWindow::AskForPlaylist() {
 }
 
 bool BatchWindow::CreatePlaylist(const QString& path) {
-  return WritePlaylist(path.toStdString(), model_.successFiles(), notice_);
+  const PlaylistTarget target = PlaylistTargetOf(path.toStdString(), settings_);
+  if (!target.cutLine.empty()) log_.Append(target.cutLine);
+  return WritePlaylist(target.path, model_.successFiles(), notice_);
 }
 
 }  // namespace sonvarek

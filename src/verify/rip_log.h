@@ -19,8 +19,8 @@ std::string RipSummaryLine(const RipReport& report);
 std::string RipCueSheetText(const RipReport& report);
 
 // Writes `<folder>/<album>.log` and `<folder>/<album>.cue`, each whole or not at all,
-// and records their paths in the report. `album` is the file name stem (already made
-// safe by the naming rule's replacements). False, with `error` set, when either fails.
+// and records their paths in the report. `album` is the file name stem, already
+// cleaned and cut to fit by the caller. False, with `error` set, when either fails.
 bool WriteRipLogAndCueSheet(RipReport& report, const std::string& folder, const std::string& album,
                             const std::string& date, std::string& error);
 

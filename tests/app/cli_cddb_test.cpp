@@ -64,6 +64,26 @@ TEST_F(CliCddbTest, AQueryFillsTheDatabaseAndTheNextRipIsNamedFromIt) {
   EXPECT_TRUE(fs::exists(temp / "out/Portishead - Dummy - Mysterons 2.WAV")) << rip.out;
 }
 
+// A server's texts may carry sequences that retitle or clear the terminal: they are kept
+// as they came but shown escaped.
+TEST_F(CliCddbTest, EscapeSequencesFromTheServerAreShownEscaped) {
+  AddEntry("rock", Entry("Evil\x1b]0;pwned\x07 / Clear\x1b[2J", "Red\x1b[31m"));
+  AddEntry("jazz", Entry("Second / Two", "Jazz"));
+  test::CddbServer server(database.Path());
+  ASSERT_TRUE(server.up());
+  test::ProgramResult query = Run("query", Server(server.port()) + " --choose 2");
+  ASSERT_EQ(query.status, 0) << query.out;
+  test::ProgramResult info = Run("info");
+  ASSERT_EQ(info.status, 0) << info.out;
+  for (const test::ProgramResult& result : {query, info}) {
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Artist: Evil\\x1b]0;pwned\\x07\nAlbum: Clear\\x1b[2J\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("01  Red\\x1b[31m 1\n"), std::string::npos) << result.out;
+  }
+  EXPECT_NE(query.out.find("2  rock  Evil\\x1b]0;pwned\\x07 / Clear\\x1b[2J\n"), std::string::npos) << query.out;
+}
+
 TEST_F(CliCddbTest, CandidatesAreListedAndTheChosenOneKept) {
   AddEntry("rock", Entry("First / One", "Rock"));
   AddEntry("jazz", Entry("Second / Two", "Jazz"));

@@ -6,6 +6,9 @@
 #include "cdrom/scsi_driver_image.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
+#include "jobs/job_log.h"
+#include "jobs/log_formats.h"
+#include "support/log_line.h"
 #include "support/run_program.h"
 #include "support/small_disk.h"
 #include "support/wav_fixture.h"
@@ -198,6 +201,49 @@ TEST_F(CliRipTest, NoSettingOrDiscTextWritesOutsideTheOutputFolder) {
     if (entry.is_regular_file() && entry.path().extension() == ".WAV") made.push_back(entry.path().string());
   }
   EXPECT_EQ(made, std::vector<std::string>{temp / "out/##/##.WAV"});
+}
+
+// Names past 255 bytes once failed only after the track was read, and the rip log and
+// play list after the whole rip.
+TEST_F(CliRipTest, NamesPastTheFileSystemLimitAreCutAtACharacterAndSaid) {
+  test::WriteWholeFile(temp / "home/Settings.ini", "[Verify]\nAccurateRipServer=\n");
+  const std::string title(252, 't');
+  std::string album;
+  for (int i = 0; i < 126; ++i) album += "\xc3\xa9";
+  const std::string playlist = temp / (std::string(300, 'p') + ".m3u");
+  test::ProgramResult result = Rip("--format wav --tracks 2 --rule '<title>' --title " + ShellQuoted("2=" + title) +
+                                   " --album " + ShellQuoted(album) + " --playlist " + ShellQuoted(playlist));
+  ASSERT_EQ(result.status, 0) << result.out;
+  const std::string track = temp / ("out/" + title.substr(0, 251) + ".WAV");
+  const std::string stem = temp / ("out/" + album.substr(0, 250));
+  const std::string cutPlaylist = temp / (std::string(251, 'p') + ".m3u");
+  EXPECT_EQ(test::ReadWholeFile(track).size(), 44 + static_cast<size_t>(tracks[1].Length()) * 2352);
+  EXPECT_EQ(test::ReadWholeFile(cutPlaylist), track + "\n");
+  for (const std::string& path : {track, stem + ".log", stem + ".cue", cutPlaylist}) {
+    EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_NE(result.out.find(test::AfterTimeStamp(FormatLogLine(logformat::kNameCut, path))), std::string::npos)
+        << path << "\n" << result.out;
+  }
+}
+
+// Disc texts with line breaks and escape sequences once named the rip log and CUE
+// sheet as they stood and reached the terminal raw.
+TEST_F(CliRipTest, ControlCharactersNeitherNameFilesNorReachTheTerminal) {
+  test::WriteWholeFile(temp / "home/Settings.ini", "[Verify]\nAccurateRipServer=\n");
+  test::ProgramResult result =
+      Rip("--format wav --tracks 2 --rule '<number>' --album " + ShellQuoted("bad\nalbum") + " --title " +
+          ShellQuoted("2=\x1b]0;pwned\x07\x1b[2Jred") + " --playlist " + ShellQuoted(temp / "list\n.m3u"));
+  ASSERT_EQ(result.status, 0) << result.out;
+  std::vector<std::string> made;
+  for (const auto& entry : fs::recursive_directory_iterator(temp.Path())) {
+    if (entry.path().filename().string().find_first_of("\n\x1b") != std::string::npos) made.push_back(entry.path().string());
+  }
+  EXPECT_EQ(made, std::vector<std::string>{}) << result.out;
+  for (const char* name : {"out/bad album.log", "out/bad album.cue", "list .m3u"}) {
+    EXPECT_TRUE(fs::exists(temp / name)) << name;
+  }
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\\x1b]0;pwned\\x07\\x1b[2Jred"), std::string::npos) << result.out;
 }
 
 TEST_F(CliRipTest, TracksThatWouldShareAFileAreRefusedBeforeAnyIsRead) {

@@ -136,6 +136,20 @@ TEST_F(BuildOutputPathTest, ControlCharactersBecomeBlanks) {
             folder + "/A_[31m-02-Line_break_and_return.MP3");
 }
 
+TEST_F(BuildOutputPathTest, EachNameTheRuleMakesIsCutToFitKeepingTheExtension) {
+  std::string accents;
+  for (int i = 0; i < 130; ++i) accents += "\xc3\xa9";  // 260 bytes
+  const std::string title(252, 't');
+  settings.NamingRule = "<album>\\<title>";
+  const OutputPath expanded = ExpandOutputPath(Job("A", accents, title, 1), folder, ".MP3", settings);
+  EXPECT_TRUE(expanded.cut);
+  EXPECT_EQ(expanded.path, folder + "/" + accents.substr(0, 254) + "/" + title.substr(0, 251) + ".MP3");
+  EXPECT_EQ(Build(Job("A", accents, title, 1), "<album>\\<title>"), expanded.path);
+  EXPECT_TRUE(fs::is_directory(folder + "/" + accents.substr(0, 254)));
+
+  EXPECT_FALSE(ExpandOutputPath(Job("A", "B", title.substr(0, 251), 1), folder, ".MP3", settings).cut);
+}
+
 TEST(LiesInsideFolder, OnlyPathsBelowTheFolder) {
   struct Case {
     const char* path;
@@ -160,7 +174,12 @@ TEST(ConvertedOutputPath, UsesTheSourceNameWithoutItsLastExtension) {
       {"/in/.hidden", "/out", "/out/.hidden.MP3"},
       {"relative.wav", "/out", "/out/relative.MP3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ConvertedOutputPath(c.source, c.folder, ".MP3"), c.expected) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(ConvertedOutputPath(c.source, c.folder, ".MP3").path, c.expected) << c.source;
+
+  // A source name that just fits does not once its extension grows.
+  const OutputPath longer = ConvertedOutputPath("/in/" + std::string(253, 'n') + ".w", "/out", ".MP3");
+  EXPECT_EQ(longer.path, "/out/" + std::string(251, 'n') + ".MP3");
+  EXPECT_TRUE(longer.cut);
 }
 
 TEST(NamingRuleCheck, EmptyBecomesTitleAndTokenlessIsRefused) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/escaped_text.h"
+#include "core/utf8_text.h"
 #include "freedb/cddb_http.h"
 #include "freedb/cddb_query.h"
 #include "fuzz_harness.h"
@@ -63,12 +65,23 @@ void CheckQueryReply(std::string_view reply) {
   }
 }
 
+// What the terminal is shown of a server's text: no escape sequence gets through, and
+// what a Vorbis comment receives of it is UTF-8.
+void CheckShownText(std::string_view text) {
+  for (char c : EscapeControlCharacters(text)) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  const std::string valid = ValidUtf8(text);
+  FUZZ_CHECK(IsValidUtf8(valid));
+  if (IsValidUtf8(text)) FUZZ_CHECK(valid == text);
+}
+
 void CheckReadReply(std::string_view reply) {
   const CddbReadResult read = ParseReadResponse(reply);
   if (read.hasEntry) FUZZ_CHECK(read.code == 210);
   FUZZ_CHECK(read.trackTitles.size() <= 100);
   const auto [artist, album] = SplitDiscTitle(read.discTitle);
   FUZZ_CHECK(artist.size() <= read.discTitle.size() && album.size() <= read.discTitle.size());
+  CheckShownText(read.discTitle);
+  for (const std::string& title : read.trackTitles) CheckShownText(title);
 }
 
 }  // namespace

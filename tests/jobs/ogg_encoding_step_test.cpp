@@ -217,6 +217,10 @@ TEST_F(OggEncodingStep, WritesTheChosenNonEmptyCommentsInTheirOrder) {
   ConversionJob emptyAlbum = full;
   emptyAlbum.tags.Album.clear();
   ConversionJob file = MakeFileJob("");
+  // Texts of an old disc cache or cdplayer.ini in ISO-8859-1; Vorbis comments are UTF-8.
+  ConversionJob latin1 = full;
+  latin1.tags.Title = "Caf\xe9";
+  latin1.tags.Artist = "Bj\xf6rk \xc3\xa9";
   const std::array<int32_t, 12> allOn = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   std::array<int32_t, 12> allButTrack = allOn;
   allButTrack[11] = 0;
@@ -237,6 +241,8 @@ TEST_F(OggEncodingStep, WritesTheChosenNonEmptyCommentsInTheirOrder) {
         "COMPOSER=Björk G.", "ORIGARTIST=Sugarcubes", "Copyright=(c) 1997", "URL=http://example.com/",
         "ENCODED BY=Sonvarek"}},
       {"only the track number", full, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {"TRACKNUMBER=05"}},
+      {"ISO-8859-1 bytes read as such, UTF-8 kept", latin1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {"TITLE=Caf\xc3\xa9", "ARTIST=Bj\xc3\xb6rk \xc3\xa9"}},
       {"a file job", file, allOn, {}},
   };
   for (Case& c : cases) {
