@@ -742,6 +742,9 @@ inline constexpr char kTrackVerdict[] = "Track %d: %s";
 inline constexpr char kVerdictNotPresent[] = "Not present in database";
 inline constexpr char kVerdictNotLookedUp[] = "Not looked up";
 inline constexpr char kVerdictLookupCancelled[] = "The AccurateRip look-up was cancelled.";
+// A file checked as a track's rip that holds more or fewer samples than the track.
+inline constexpr char kVerdictLengthDiffers[] =
+    "Not accurately ripped: length differs from the disc's track (%llu samples, the track has %llu)";
 
 // Image drive test controls
 inline constexpr char kFlakySectorsVariable[] = "SONVAREK_CD_FLAKY_SECTORS: %s";
