@@ -28,16 +28,21 @@ int AudioPosition(const RipReport& report, int number) {
   return 0;
 }
 
+// A track whose job failed or was cancelled made no file to vouch for, even when all
+// of it was read and summed before the failure.
+bool Judged(const RipTrackReport& track) {
+  return track.checksummed && track.result != TrackRipResult::NotDone && track.result != TrackRipResult::Failed &&
+         track.result != TrackRipResult::Cancelled;
+}
+
 void SetVerdicts(RipReport& report, const std::string& text) {
   for (RipTrackReport& track : report.tracks) {
-    if (track.checksummed && track.result != TrackRipResult::NotDone) track.verdict = text;
+    if (Judged(track)) track.verdict = text;
   }
 }
 
 void LookUp(ConversionBatch& batch, RipReport& report) {
-  const bool anySums = std::any_of(report.tracks.begin(), report.tracks.end(), [](const RipTrackReport& track) {
-    return track.checksummed && track.result != TrackRipResult::NotDone && track.result != TrackRipResult::Failed;
-  });
+  const bool anySums = std::any_of(report.tracks.begin(), report.tracks.end(), Judged);
   const std::string server = EffectiveAccurateRipServer(batch.settings.AccurateRipServer);
   if (server.empty() || !anySums) return;
   const AccurateRipDiscIds ids = AccurateRipIdsOfToc(report.toc, report.leadOut, report.freedbId);
@@ -53,7 +58,7 @@ void LookUp(ConversionBatch& batch, RipReport& report) {
     case LookupOutcome::Found: break;
   }
   for (RipTrackReport& track : report.tracks) {
-    if (!track.checksummed || track.result == TrackRipResult::NotDone) continue;
+    if (!Judged(track)) continue;
     AccurateRipVerdict verdict = JudgeTrack(lookup.blocks, ids, AudioPosition(report, track.number),
                                             track.accurateRipV1, track.accurateRipV2);
     track.accurate = verdict.accurate;

@@ -126,7 +126,9 @@ void AppendTrack(std::string& log, const RipReport& report, const RipTrackReport
     AppendLine(log, FormatText(text::kRipLogAccurateRipV1, track.accurateRipV1));
     AppendLine(log, FormatText(text::kRipLogAccurateRipV2, track.accurateRipV2));
   }
-  const std::string& verdict = !track.verdict.empty() ? track.verdict : report.lookupFailure;
+  // A track that made no file was never looked up, whatever became of the look-up.
+  const std::string& verdict =
+      !track.verdict.empty() || !ReadThrough(track.result) ? track.verdict : report.lookupFailure;
   AppendLine(log, FormatText(text::kRipLogVerdict, verdict.empty() ? std::string(text::kRipLogNotLookedUp) : verdict));
   if (track.c2Used) AppendLine(log, text::kRipLogC2Used);
   AppendPositions(log, track, track.suspiciousSectors, text::kRipLogSuspiciousPosition,
