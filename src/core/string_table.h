@@ -290,6 +290,7 @@ inline constexpr char kCantLoadOldEncoder[] = "Cann't load the old Encoder! Pls 
 inline constexpr char kDefaultCommentFormat[] = "%s (%s)";  // product name, home page
 inline constexpr char kUnexpectedEndOfFile[] = "unexpected end of file";
 inline constexpr char kTagUpdateFailed[] = "the ID3v2 tag could not be written whole";
+inline constexpr char kVbrHeaderFailed[] = "the VBR header could not be written";
 
 // CD-ROM access
 inline constexpr char kErrorInitializeCdromNative[] = "Error while initialize CD-ROM under Linux (SG_IO on /dev/sr*).";
