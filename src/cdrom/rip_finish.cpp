@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 #include "core/output_naming.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
+#include "jobs/output_clash.h"
 #include "verify/accuraterip.h"
 #include "verify/accuraterip_lookup.h"
 #include "verify/accuraterip_server.h"
@@ -74,6 +76,12 @@ std::string LocalDate() {
   return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0 ? std::string() : std::string(text);
 }
 
+// The name of the log and the sheet: the album's, made safe as the naming rule does.
+std::string RipLogStem(const ConversionBatch& batch, const RipReport& report) {
+  const std::string album = report.albumTitle.empty() ? std::string(text::kRipLogDefaultStem) : report.albumTitle;
+  return ReplaceForbiddenCharacters(album, batch.settings.ReplaceStr);
+}
+
 // The log goes next to the files: the folder of the first one made, else the output folder.
 std::string LogFolder(const ConversionBatch& batch, const RipReport& report) {
   for (const RipTrackReport& track : report.tracks) {
@@ -93,15 +101,28 @@ int FinishRip(ConversionBatch& batch, RipReport& report) {
   for (const RipTrackReport& track : report.tracks) {
     if (!track.verdict.empty()) batch.Log(FormatLogLine(logformat::kAccurateRipVerdict, track.title, track.verdict));
   }
-  const std::string album = report.albumTitle.empty() ? std::string(text::kRipLogDefaultStem) : report.albumTitle;
-  const std::string stem = ReplaceForbiddenCharacters(album, batch.settings.ReplaceStr);
   std::string error;
-  if (!WriteRipLogAndCueSheet(report, LogFolder(batch, report), stem, LocalDate(), error)) {
+  if (!WriteRipLogAndCueSheet(report, LogFolder(batch, report), RipLogStem(batch, report), LocalDate(), error)) {
     batch.Log(FormatLogLine(logformat::kErrorRipLog, error));
     return 0;
   }
   batch.Log(FormatLogLine(logformat::kRipLogWritten, report.logPath));
   return 1;
+}
+
+std::vector<std::string> RipEndFiles(const ConversionBatch& batch, const RipReport& report) {
+  std::set<std::string> folders{batch.settings.effectiveOutputFolder};
+  for (const ConversionJob& job : batch.jobs) {
+    folders.insert(std::filesystem::path(PlannedOutputPath(batch, BatchKind::CdRip, job)).parent_path().string());
+  }
+  std::vector<std::string> files;
+  const std::string stem = RipLogStem(batch, report);
+  for (const std::string& folder : folders) {
+    RipLogPaths paths = RipLogPathsIn(folder, stem);
+    files.push_back(std::move(paths.log));
+    files.push_back(std::move(paths.cue));
+  }
+  return files;
 }
 
 }  // namespace sonvarek

@@ -279,6 +279,7 @@ inline constexpr char kCliRipUsage[] =
     "           [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure]";
 inline constexpr char kCliRipUnexpected[] = "rip: unexpected '%s %s'";
 inline constexpr char kCliTracksNoAudio[] = "--tracks '%s' names no audio tracks of this disc";
+inline constexpr char kCliPlaylistIsInput[] = "--playlist %s is a file of the disc image being ripped; nothing was ripped";
 
 // WAV files
 inline constexpr char kTemporaryWaveFile[] = "Temporary Wave File";

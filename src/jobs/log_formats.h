@@ -40,6 +40,8 @@ inline constexpr char kErrorOutsideOutputFolder[] =
     "(%s) Error: The naming rule puts %s outside the output folder %s!";
 inline constexpr char kErrorOutputFolderNotWritable[] = "(%s) Error: Can't write into the output folder %s: %s!";
 inline constexpr char kErrorOutputClash[] = "(%s) Error: %s and %s would both be written to %s!";
+inline constexpr char kErrorOutputIsInput[] = "(%s) Error: %s is an input of this run and would be written over!";
+inline constexpr char kWaitingForOutputFolder[] = "(%s) Another rip is writing into %s; waiting for it to end ...";
 inline constexpr char kNotDone[] = "(%s) Not done: %s";
 inline constexpr char kErrorWavTooLarge[] = "(%s) Error: %s is too long for a WAV file (at most 4 GiB)!";
 inline constexpr char kErrorWriteFile[] = "[%s] Error: Can't write file %s: %s!";

@@ -187,11 +187,14 @@ std::string RipLogText(const RipReport& report, const std::string& date) {
   return log;
 }
 
+RipLogPaths RipLogPathsIn(const std::string& folder, const std::string& album) {
+  const std::string stem = (std::filesystem::path(folder) / SafeStem(album)).string();
+  return {stem + ".log", stem + ".cue"};
+}
+
 bool WriteRipLogAndCueSheet(RipReport& report, const std::string& folder, const std::string& album,
                             const std::string& date, std::string& error) {
-  const std::filesystem::path stem = std::filesystem::path(folder) / SafeStem(album);
-  const std::string logPath = stem.string() + ".log";
-  const std::string cuePath = stem.string() + ".cue";
+  const auto [logPath, cuePath] = RipLogPathsIn(folder, album);
   // Both are staged before either is committed, so a failure to write one leaves neither.
   StagedFile log;
   StagedFile cue;
