@@ -165,8 +165,8 @@ TEST_F(CliVerifyTest, AFileOfAnotherLengthThanItsTrackIsNeverAccurate) {
     unsigned long long fileSamples;
   };
   const Case cases[] = {
-      {"one second short", track2.substr(0, track2.size() - oneSecond.size()), 105 * 588},
-      {"three seconds of silence appended", track2 + oneSecond + oneSecond + oneSecond, 405 * 588},
+      {"one second short", track2.substr(0, track2.size() - oneSecond.size()), 105ULL * 588},
+      {"three seconds of silence appended", track2 + oneSecond + oneSecond + oneSecond, 405ULL * 588},
   };
   for (const Case& c : cases) {
     WriteCdWav(files[1], c.samples);
