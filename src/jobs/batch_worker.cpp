@@ -136,8 +136,8 @@ bool Preflight(ConversionBatch& batch, BatchKind kind) {
 
 // Two rips into one folder at once would mix their tracks, logs and CUE sheets: a rip
 // holds its output folder's lock until its end, and one that finds the lock taken
-// waits for the other rip to end, as a second batch waits for the first in one
-// batch window. False once the user cancelled the wait.
+// waits, cancellable, for the other to end rather than fail a rip the user asked for.
+// False once the user cancelled the wait.
 bool TakeOutputFolder(ConversionBatch& batch, FolderLock& lock) {
   lock = FolderLock(batch.settings.effectiveOutputFolder);
   if (lock.TryTake()) return true;
