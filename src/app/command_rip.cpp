@@ -105,6 +105,13 @@ int RunRipCommand(const CommandContext& context) {
     TellUser(context.err, FormatText(text::kCliTracksNoAudio, options->tracks));
     return kExitUsage;
   }
+  // The play list is written once the rip has ended: one that is a file of the image
+  // being ripped is refused before a track is read.
+  const CSCSIDriver* driver = session.driver();
+  if (driver != nullptr && PlaylistIsAnInput(options->playlist, driver->MediumFiles())) {
+    TellUser(context.err, FormatText(text::kCliPlaylistIsInput, options->playlist));
+    return kExitFailed;
+  }
   std::unique_ptr<ConversionBatch> batch = MakeRipBatch(session, settings);
   if (!batch) {
     notice.Show(text::kSelectOneItem, NoticeKind::Error);

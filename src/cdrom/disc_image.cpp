@@ -75,7 +75,10 @@ std::unique_ptr<DiscImage> DiscImage::Load(const std::string& cuePath, std::stri
   std::optional<CueSheet> sheet = ParseCueSheet(text, cuePath, error);
   if (!sheet) return Refused(ImageFault::Malformed, fault);
   std::unique_ptr<DiscImage> image = FromSheet(*sheet, cuePath, error, fault);
-  if (image) image->sheet_ = File::Open(cuePath, File::Mode::Read);
+  if (image) {
+    image->sheet_ = File::Open(cuePath, File::Mode::Read);
+    image->sheetPath_ = cuePath;
+  }
   return image;
 }
 
@@ -204,6 +207,13 @@ bool DiscImage::FileDeleted() const {
   };
   return unlinked(sheet_) ||
          std::any_of(files_.begin(), files_.end(), [&](const BinFile& bin) { return unlinked(bin.file); });
+}
+
+std::vector<std::string> DiscImage::FilePaths() const {
+  std::vector<std::string> paths;
+  if (!sheetPath_.empty()) paths.push_back(sheetPath_);
+  for (const BinFile& bin : files_) paths.push_back(bin.path);
+  return paths;
 }
 
 bool DiscImage::ReadSegment(const Segment& segment, uint32_t first, uint32_t count, uint8_t* out) {

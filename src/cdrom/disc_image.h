@@ -51,6 +51,10 @@ class DiscImage {
   // last name) since it was opened.
   bool FileDeleted() const;
 
+  // The files the disc is read from: the CUE sheet (when loaded from its path), then
+  // the BIN files, as the sheet names them.
+  std::vector<std::string> FilePaths() const;
+
  private:
   struct Segment {
     uint32_t firstSector = 0;
@@ -70,6 +74,7 @@ class DiscImage {
   bool ReadSegment(const Segment& segment, uint32_t first, uint32_t count, uint8_t* out);
 
   File sheet_;  // held open from Load on, to notice the sheet's deletion
+  std::string sheetPath_;
   std::vector<BinFile> files_;
   std::vector<Segment> segments_;
   std::vector<ImageTrack> tracks_;

@@ -162,6 +162,11 @@ int ImageDrive::ReadCommandCount() const {
   return readCommands_;
 }
 
+std::vector<std::string> ImageDrive::MediumFiles() const {
+  std::lock_guard lock(mutex_);
+  return image_->FilePaths();
+}
+
 ScsiOutcome ImageDrive::Execute(const ScsiRequest& request) {
   std::lock_guard lock(mutex_);
   if (DeviceGone()) return ScsiOutcome{ScsiStatus::Failed, {}, ENODEV};

@@ -48,6 +48,7 @@ class ImageDrive final : public ScsiDevice {
   ImageDrive(std::unique_ptr<DiscImage> image, ImageDriveOptions&& options);
 
   ScsiOutcome Execute(const ScsiRequest& request) override;
+  std::vector<std::string> MediumFiles() const override;
 
   // Test controls.
   void SetBadSectors(BadSectorList badSectors);

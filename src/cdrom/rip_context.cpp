@@ -26,6 +26,10 @@ void RipContext::JobEnded(const ConversionBatch& batch, RipJobEnd end) {
 
 int RipContext::Finish(ConversionBatch& batch) { return report_ ? FinishRip(batch, *report_) : 1; }
 
+std::vector<std::string> RipContext::EndFiles(const ConversionBatch& batch) const {
+  return report_ ? RipEndFiles(batch, *report_) : std::vector<std::string>{};
+}
+
 void RipContext::DescribeEnd(BatchEnd& end) const {
   if (!report_) return;
   for (const RipTrackReport& track : report_->tracks) {

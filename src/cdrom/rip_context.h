@@ -26,6 +26,8 @@ class RipContext final : public RipHooks {
   void JobEnded(const ConversionBatch& batch, RipJobEnd end) override;
   int Finish(ConversionBatch& batch) override;
   void DescribeEnd(BatchEnd& end) const override;
+  std::vector<std::string> InputFiles() const override { return drive_.MediumFiles(); }
+  std::vector<std::string> EndFiles(const ConversionBatch& batch) const override;
 
  private:
   CSCSIDriver& drive_;

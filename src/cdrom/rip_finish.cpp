@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string_view>
 
 #include "core/file_name_length.h"
@@ -11,6 +12,7 @@
 #include "core/text_format.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
+#include "jobs/output_clash.h"
 #include "verify/accuraterip.h"
 #include "verify/accuraterip_lookup.h"
 #include "verify/accuraterip_server.h"
@@ -30,16 +32,21 @@ int AudioPosition(const RipReport& report, int number) {
   return 0;
 }
 
+// A track whose job failed or was cancelled made no file to vouch for, even when all
+// of it was read and summed before the failure.
+bool Judged(const RipTrackReport& track) {
+  return track.checksummed && track.result != TrackRipResult::NotDone && track.result != TrackRipResult::Failed &&
+         track.result != TrackRipResult::Cancelled;
+}
+
 void SetVerdicts(RipReport& report, const std::string& text) {
   for (RipTrackReport& track : report.tracks) {
-    if (track.checksummed && track.result != TrackRipResult::NotDone) track.verdict = text;
+    if (Judged(track)) track.verdict = text;
   }
 }
 
 void LookUp(ConversionBatch& batch, RipReport& report) {
-  const bool anySums = std::any_of(report.tracks.begin(), report.tracks.end(), [](const RipTrackReport& track) {
-    return track.checksummed && track.result != TrackRipResult::NotDone && track.result != TrackRipResult::Failed;
-  });
+  const bool anySums = std::any_of(report.tracks.begin(), report.tracks.end(), Judged);
   const std::string server = EffectiveAccurateRipServer(batch.settings.AccurateRipServer);
   if (server.empty() || !anySums) return;
   const AccurateRipDiscIds ids = AccurateRipIdsOfToc(report.toc, report.leadOut, report.freedbId);
@@ -55,7 +62,7 @@ void LookUp(ConversionBatch& batch, RipReport& report) {
     case LookupOutcome::Found: break;
   }
   for (RipTrackReport& track : report.tracks) {
-    if (!track.checksummed || track.result == TrackRipResult::NotDone) continue;
+    if (!Judged(track)) continue;
     AccurateRipVerdict verdict = JudgeTrack(lookup.blocks, ids, AudioPosition(report, track.number),
                                             track.accurateRipV1, track.accurateRipV2);
     track.accurate = verdict.accurate;
@@ -79,20 +86,21 @@ std::string LogFolder(const ConversionBatch& batch, const RipReport& report) {
   return batch.settings.effectiveOutputFolder;
 }
 
+struct RipLogName {
+  std::string stem;
+  bool cut = false;
+};
+
 // The rip log's and CUE sheet's name: the album cleaned as a title is for a track
-// file, then cut (said in the log) so that "<stem>.log" and "<stem>.cue" fit.
-std::string RipLogStem(const ConversionBatch& batch, const RipReport& report, const std::string& folder) {
+// file, then cut so that "<stem>.log" and "<stem>.cue" fit.
+RipLogName RipLogStem(const ConversionBatch& batch, const RipReport& report) {
   const std::string album = report.albumTitle.empty() ? std::string(text::kRipLogDefaultStem) : report.albumTitle;
   std::string stem = NameFromText(album, batch.settings);
   static constexpr std::string_view kExtension = ".log";  // ".cue" is as long
   FittedName fitted = FitFileName(stem + std::string(kExtension));
-  if (!fitted.cut) return stem;
+  if (!fitted.cut) return {std::move(stem), false};
   fitted.name.resize(fitted.name.size() - kExtension.size());
-  for (const char* extension : {".log", ".cue"}) {
-    const std::string path = (std::filesystem::path(folder) / (fitted.name + extension)).string();
-    batch.Log(FormatLogLine(logformat::kNameCut, path));
-  }
-  return fitted.name;
+  return {std::move(fitted.name), true};
 }
 
 }  // namespace
@@ -107,13 +115,35 @@ int FinishRip(ConversionBatch& batch, RipReport& report) {
     if (!track.verdict.empty()) batch.Log(FormatLogLine(logformat::kAccurateRipVerdict, track.title, track.verdict));
   }
   const std::string folder = LogFolder(batch, report);
+  const RipLogName name = RipLogStem(batch, report);
+  if (name.cut) {
+    for (const char* extension : {".log", ".cue"}) {
+      const std::string path = (std::filesystem::path(folder) / (name.stem + extension)).string();
+      batch.Log(FormatLogLine(logformat::kNameCut, path));
+    }
+  }
   std::string error;
-  if (!WriteRipLogAndCueSheet(report, folder, RipLogStem(batch, report, folder), LocalDate(), error)) {
+  if (!WriteRipLogAndCueSheet(report, folder, name.stem, LocalDate(), error)) {
     batch.Log(FormatLogLine(logformat::kErrorRipLog, error));
     return 0;
   }
   batch.Log(FormatLogLine(logformat::kRipLogWritten, report.logPath));
   return 1;
+}
+
+std::vector<std::string> RipEndFiles(const ConversionBatch& batch, const RipReport& report) {
+  std::set<std::string> folders{batch.settings.effectiveOutputFolder};
+  for (const ConversionJob& job : batch.jobs) {
+    folders.insert(std::filesystem::path(PlannedOutputPath(batch, BatchKind::CdRip, job)).parent_path().string());
+  }
+  std::vector<std::string> files;
+  const std::string stem = RipLogStem(batch, report).stem;
+  for (const std::string& folder : folders) {
+    RipLogPaths paths = RipLogPathsIn(folder, stem);
+    files.push_back(std::move(paths.log));
+    files.push_back(std::move(paths.cue));
+  }
+  return files;
 }
 
 }  // namespace sonvarek

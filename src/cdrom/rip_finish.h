@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/rip_report.h"
 #include "jobs/conversion_batch.h"
 
@@ -11,5 +14,9 @@ namespace sonvarek {
 // after logging that the log or the sheet could not be written; a look-up that fails
 // only says why in the verdicts. A rip that made no file writes nothing.
 int FinishRip(ConversionBatch& batch, RipReport& report);
+
+// The rip log and CUE sheet FinishRip may write, in every folder where they may go
+// (each track's folder, the output folder), planned before any track is read.
+std::vector<std::string> RipEndFiles(const ConversionBatch& batch, const RipReport& report);
 
 }  // namespace sonvarek

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace sonvarek {
 
@@ -41,6 +43,8 @@ class ScsiDevice {
  public:
   virtual ~ScsiDevice() = default;
   virtual ScsiOutcome Execute(const ScsiRequest& request) = 0;
+  // The files its disc is read from (a disc image's); none for a drive.
+  virtual std::vector<std::string> MediumFiles() const { return {}; }
 };
 
 }  // namespace sonvarek

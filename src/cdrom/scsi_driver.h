@@ -108,6 +108,9 @@ class CSCSIDriver {
   // Lists the devices and selects `unit` (device 0 when out of range); true when the
   // driver is usable.
   virtual int32_t Init(int32_t unit) = 0;
+  // The files the selected unit reads its disc from when it is a disc image (the CUE
+  // sheet and the BIN files), which a rip must never write over; none for a drive.
+  virtual std::vector<std::string> MediumFiles() const { return {}; }
 
   // A fresh copy of the options, taken when a command or a batch starts.
   void SetOptions(DriveOptions options) { options_ = options; }

@@ -65,4 +65,9 @@ int32_t CSCSIDriverNative::ExecSCSI(const uint8_t* cdb, int32_t cdbLength, const
   return 0;
 }
 
+std::vector<std::string> CSCSIDriverNative::MediumFiles() const {
+  if (!selected_) return {};
+  return selected_->MediumFiles();
+}
+
 }  // namespace sonvarek

@@ -21,6 +21,7 @@ class CSCSIDriverNative : public CSCSIDriver {
   int32_t ExecSCSI(const uint8_t* cdb, int32_t cdbLength, const uint8_t* dataOut, uint32_t dataOutLength,
                    uint8_t* dataIn, uint32_t dataInLength) override;
   int32_t Init(int32_t unit) override;
+  std::vector<std::string> MediumFiles() const override;
 
  protected:
   bool Completed(int32_t execResult) const override { return execResult != 0; }

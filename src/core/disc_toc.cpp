@@ -8,7 +8,12 @@ namespace sonvarek {
 int DiscTOC::TrackCount() const {
   // Track numbers run from 1 to 99; a zeroed TOC (a failed read) has none.
   if (FirstTrack() < 1 || LastTrack() > 99 || LastTrack() < FirstTrack()) return 0;
-  return LastTrack() - FirstTrack() + 1;
+  const int count = LastTrack() - FirstTrack() + 1;
+  // A track that ends before it starts would have a length near 2^32 sectors.
+  for (int k = 0; k < count; ++k) {
+    if (Descriptor(k + 1).address < Descriptor(k).address) return 0;
+  }
+  return count;
 }
 
 TocDescriptor DiscTOC::Descriptor(int k) const {

@@ -279,6 +279,7 @@ inline constexpr char kCliRipUsage[] =
     "           [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure]";
 inline constexpr char kCliRipUnexpected[] = "rip: unexpected '%s %s'";
 inline constexpr char kCliTracksNoAudio[] = "--tracks '%s' names no audio tracks of this disc";
+inline constexpr char kCliPlaylistIsInput[] = "--playlist %s is a file of the disc image being ripped; nothing was ripped";
 
 // WAV files
 inline constexpr char kTemporaryWaveFile[] = "Temporary Wave File";
@@ -290,6 +291,7 @@ inline constexpr char kCantLoadOldEncoder[] = "Cann't load the old Encoder! Pls 
 inline constexpr char kDefaultCommentFormat[] = "%s (%s)";  // product name, home page
 inline constexpr char kUnexpectedEndOfFile[] = "unexpected end of file";
 inline constexpr char kTagUpdateFailed[] = "the ID3v2 tag could not be written whole";
+inline constexpr char kVbrHeaderFailed[] = "the VBR header could not be written";
 
 // CD-ROM access
 inline constexpr char kErrorInitializeCdromNative[] = "Error while initialize CD-ROM under Linux (SG_IO on /dev/sr*).";
@@ -742,6 +744,9 @@ inline constexpr char kTrackVerdict[] = "Track %d: %s";
 inline constexpr char kVerdictNotPresent[] = "Not present in database";
 inline constexpr char kVerdictNotLookedUp[] = "Not looked up";
 inline constexpr char kVerdictLookupCancelled[] = "The AccurateRip look-up was cancelled.";
+// A file checked as a track's rip that holds more or fewer samples than the track.
+inline constexpr char kVerdictLengthDiffers[] =
+    "Not accurately ripped: length differs from the disc's track (%llu samples, the track has %llu)";
 
 // Image drive test controls
 inline constexpr char kFlakySectorsVariable[] = "SONVAREK_CD_FLAKY_SECTORS: %s";

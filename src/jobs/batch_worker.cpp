@@ -1,10 +1,12 @@
 #include "jobs/batch_worker.h"
 
+#include <chrono>
 
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
 #include "jobs/output_clash.h"
 #include "jobs/step_files.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/staged_file.h"
 #include "platform/thread_priority.h"
@@ -123,11 +125,29 @@ bool OutputFolderWritable(const ConversionBatch& batch) {
 bool Preflight(ConversionBatch& batch, BatchKind kind) {
   // Said first: two long names cut alike are a clash the user would not understand.
   for (const std::string& path : CutOutputPaths(batch, kind)) batch.Log(FormatLogLine(logformat::kNameCut, path));
+  if (std::optional<InputOverwrite> overwrite = FindInputOverwrite(batch, kind)) {
+    batch.Log(FormatLogLine(logformat::kErrorOutputIsInput, overwrite->output));
+    return false;
+  }
   if (std::optional<OutputClash> clash = FindOutputClash(batch, kind)) {
     batch.Log(FormatLogLine(logformat::kErrorOutputClash, clash->firstSource, clash->secondSource, clash->path));
     return false;
   }
   return !WritesIntoOutputFolder(kind) || batch.jobs.empty() || OutputFolderWritable(batch);
+}
+
+// Two rips into one folder at once would mix their tracks, logs and CUE sheets: a rip
+// holds its output folder's lock until its end, and one that finds the lock taken
+// waits, cancellable, for the other to end rather than fail a rip the user asked for.
+// False once the user cancelled the wait.
+bool TakeOutputFolder(ConversionBatch& batch, FolderLock& lock) {
+  lock = FolderLock(batch.settings.effectiveOutputFolder);
+  if (lock.TryTake()) return true;
+  batch.Log(FormatLogLine(logformat::kWaitingForOutputFolder, batch.settings.effectiveOutputFolder));
+  while (!lock.TryTake()) {
+    if (batch.cancelEvent->WaitFor(std::chrono::milliseconds(250))) return !batch.StopIfCancelled();
+  }
+  return true;
 }
 
 // After a failure the user learns which jobs of the batch were never started.
@@ -144,6 +164,10 @@ void LogJobsNotDone(const ConversionBatch& batch) {
 void RunBatch(ConversionBatch& batch, const StepTable& steps) {
   const BatchKind kind = batch.kind;
   if (!Preflight(batch, kind)) return End(batch, false);
+  FolderLock outputFolder;
+  if (kind == BatchKind::CdRip && !batch.jobs.empty() && !TakeOutputFolder(batch, outputFolder)) {
+    return End(batch, true);  // cancelled while waiting: nothing was read
+  }
   for (batch.currentJob = 0; batch.currentJob < batch.jobs.size(); ++batch.currentJob) {
     Next next = Next::Continue;
     switch (kind) {

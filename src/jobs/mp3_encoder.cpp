@@ -152,8 +152,11 @@ class Mp3Encoder final : public Encoder {
     }
     if (!staged.Close()) return EncoderResult::Failure(FileErrorLine(staged.ErrorText()));
     const EncoderEntryPoints* entries = library_->EntryPoints();
-    if (settings_.WriteVBRHeader && settings_.EnableVBR && entries->writeVbrHeader != nullptr) {
-      entries->writeVbrHeader(staged.stagingPath().c_str());
+    // Without its header the reserved first frame stays empty: players then take the
+    // stream for one of the first frame's rate and show a wrong length.
+    if (settings_.WriteVBRHeader && settings_.EnableVBR && entries->writeVbrHeader != nullptr &&
+        entries->writeVbrHeader(staged.stagingPath().c_str()) != BE_ERR_SUCCESSFUL) {
+      return EncoderResult::Failure(FileErrorLine(text::kVbrHeaderFailed));
     }
     if (settings_.EnableID3V2) {
       WriteId3v2Tag(staged.stagingPath(), job);

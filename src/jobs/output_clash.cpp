@@ -4,6 +4,8 @@
 #include <map>
 
 #include "core/output_naming.h"
+#include "jobs/rip_hooks.h"
+#include "jobs/step_files.h"
 
 namespace sonvarek {
 namespace {
@@ -57,6 +59,25 @@ std::optional<OutputClash> FindOutputClash(const ConversionBatch& batch, BatchKi
     std::string path = PlannedOutputPath(batch, kind, job);
     auto [earlier, added] = seen.emplace(Comparable(path), &job);
     if (!added) return OutputClash{earlier->second->sourceName, job.sourceName, path};
+  }
+  return std::nullopt;
+}
+
+std::optional<InputOverwrite> FindInputOverwrite(const ConversionBatch& batch, BatchKind kind) {
+  if (kind == BatchKind::Normalize) return std::nullopt;
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+  for (const ConversionJob& job : batch.jobs) outputs.push_back(PlannedOutputPath(batch, kind, job));
+  if (kind == BatchKind::CdRip && batch.rip) {
+    inputs = batch.rip->InputFiles();
+    for (std::string& path : batch.rip->EndFiles(batch)) outputs.push_back(std::move(path));
+  } else if (kind != BatchKind::CdRip) {
+    for (const ConversionJob& job : batch.jobs) inputs.push_back(job.sourceName);
+  }
+  for (const std::string& output : outputs) {
+    for (const std::string& input : inputs) {
+      if (SameFile(output, input)) return InputOverwrite{output, input};
+    }
   }
   return std::nullopt;
 }

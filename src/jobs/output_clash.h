@@ -29,4 +29,16 @@ std::vector<std::string> CutOutputPaths(const ConversionBatch& batch, BatchKind 
 // The first clash of the batch in job order, or nothing.
 std::optional<OutputClash> FindOutputClash(const ConversionBatch& batch, BatchKind kind);
 
+// An output that is a file the batch reads: writing it would destroy an input (a
+// rip's CUE sheet named after the album in the folder of the image being ripped).
+struct InputOverwrite {
+  std::string output;
+  std::string input;  // the same file, as the batch names it
+};
+
+// The first of the batch's outputs (the jobs' planned outputs, then a rip's end files)
+// that is one of its inputs (a file batch's sources, a rip's image files), or nothing.
+// Never found for a normalize batch, which rewrites its inputs in place on purpose.
+std::optional<InputOverwrite> FindInputOverwrite(const ConversionBatch& batch, BatchKind kind);
+
 }  // namespace sonvarek

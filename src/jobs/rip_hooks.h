@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace sonvarek {
 
 struct ConversionBatch;
@@ -23,6 +26,11 @@ class RipHooks {
   virtual int Finish(ConversionBatch& batch) = 0;
   // What the end of the batch shows of the rip (verdicts, the rip log).
   virtual void DescribeEnd(BatchEnd& end) const = 0;
+  // The files the rip reads its disc from (a disc image's), none for a drive.
+  virtual std::vector<std::string> InputFiles() const = 0;
+  // The files the end of the rip may write besides the tracks' (the rip log and CUE
+  // sheet, in each folder where they may go), as planned before any track is read.
+  virtual std::vector<std::string> EndFiles(const ConversionBatch& batch) const = 0;
 };
 
 }  // namespace sonvarek

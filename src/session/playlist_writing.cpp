@@ -6,6 +6,7 @@
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
 #include "jobs/playlist.h"
+#include "jobs/step_files.h"
 
 namespace sonvarek {
 
@@ -23,6 +24,14 @@ bool WritePlaylist(const std::string& path, const std::vector<std::string>& file
   notice.Show(written ? text::kPlaylistCreated : text::kPlaylistFailed,
               written ? NoticeKind::Information : NoticeKind::Error);
   return written;
+}
+
+bool PlaylistIsAnInput(const std::string& path, const std::vector<std::string>& inputs) {
+  if (path.empty()) return false;
+  for (const std::string& input : inputs) {
+    if (SameFile(path, input)) return true;
+  }
+  return false;
 }
 
 }  // namespace sonvarek

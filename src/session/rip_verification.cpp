@@ -5,7 +5,9 @@
 #include <span>
 #include <thread>
 
+#include "core/cd_units.h"
 #include "core/string_table.h"
+#include "core/text_format.h"
 #include "jobs/wav_file.h"
 #include "platform/manual_reset_event.h"
 #include "verify/accuraterip_database.h"
@@ -23,18 +25,18 @@ AccurateRipDiscIds DiscIdsOf(DiscSession& session) {
   return AccurateRipIdsOfToc(toc, LeadOutSector(session.toc()), ids.freedb ? ids.freedb->discId : 0);
 }
 
-std::vector<int> AudioNumbers(const DiscSession& session) {
-  std::vector<int> numbers;
+std::vector<TocTrack> AudioTracks(const DiscSession& session) {
+  std::vector<TocTrack> tracks;
   for (const TocTrack& track : session.reading().tracks) {
-    if (!track.isData) numbers.push_back(track.number);
+    if (!track.isData) tracks.push_back(track);
   }
-  return numbers;
+  return tracks;
 }
 
 }  // namespace
 
 RipVerification::RipVerification(DiscSession& session)
-    : audioNumbers_(AudioNumbers(session)), ids_(DiscIdsOf(session)) {}
+    : audioTracks_(AudioTracks(session)), ids_(DiscIdsOf(session)) {}
 
 FileSumResult RipVerification::SumNext(const std::string& path, const std::function<bool()>& interrupted) {
   const int track = nextTrack_++;
@@ -42,7 +44,11 @@ FileSumResult RipVerification::SumNext(const std::string& path, const std::funct
   if (wav.status != WavOpenStatus::Ok) {
     return wav.status == WavOpenStatus::Unsupported ? FileSumResult::NotCdWav : FileSumResult::Unreadable;
   }
-  AccurateRipChecksum checksum(wav.dataSize / 4, track == 1, track == audioTracks());
+  const TocTrack& tocTrack = audioTracks_.at(static_cast<size_t>(track - 1));
+  // The window the sums leave out at the disc's end is the track's, not the file's: a
+  // file cut short or padded must not move it.
+  const uint64_t trackSamples = uint64_t{tocTrack.Length()} * (kSectorBytes / 4);
+  AccurateRipChecksum checksum(trackSamples, track == 1, track == audioTracks());
   std::vector<uint8_t> block(size_t{1} << 16);
   for (uint64_t left = wav.dataSize; left > 0;) {
     if (interrupted()) return FileSumResult::Cancelled;
@@ -51,7 +57,8 @@ FileSumResult RipVerification::SumNext(const std::string& path, const std::funct
     checksum.Add(std::span(block.data(), static_cast<size_t>(count)));
     left -= static_cast<uint64_t>(count);
   }
-  summed_.push_back({track, audioNumbers_.at(static_cast<size_t>(track - 1)), checksum.V1(), checksum.V2()});
+  summed_.push_back({track, tocTrack.number, checksum.V1(), checksum.V2(), wav.dataSize / 4, trackSamples,
+                     wav.dataSize != trackSamples * 4});
   return FileSumResult::Summed;
 }
 
@@ -76,6 +83,11 @@ bool RipVerification::LookUp(const Settings& settings, const std::function<bool(
 
 VerifiedFile RipVerification::Judge(const TrackSums& sums) const {
   VerifiedFile file{sums.number, sums.v1, sums.v2, text::kVerdictNotLookedUp, false};
+  if (sums.lengthDiffers) {
+    file.verdict = FormatText(text::kVerdictLengthDiffers, static_cast<unsigned long long>(sums.fileSamples),
+                              static_cast<unsigned long long>(sums.trackSamples));
+    return file;
+  }
   if (!lookup_) return file;
   switch (lookup_->outcome) {
     case LookupOutcome::Found: {

@@ -126,7 +126,9 @@ void AppendTrack(std::string& log, const RipReport& report, const RipTrackReport
     AppendLine(log, FormatText(text::kRipLogAccurateRipV1, track.accurateRipV1));
     AppendLine(log, FormatText(text::kRipLogAccurateRipV2, track.accurateRipV2));
   }
-  const std::string& verdict = !track.verdict.empty() ? track.verdict : report.lookupFailure;
+  // A track that made no file was never looked up, whatever became of the look-up.
+  const std::string& verdict =
+      !track.verdict.empty() || !ReadThrough(track.result) ? track.verdict : report.lookupFailure;
   AppendLine(log, FormatText(text::kRipLogVerdict, verdict.empty() ? std::string(text::kRipLogNotLookedUp) : verdict));
   if (track.c2Used) AppendLine(log, text::kRipLogC2Used);
   AppendPositions(log, track, track.suspiciousSectors, text::kRipLogSuspiciousPosition,
@@ -185,11 +187,14 @@ std::string RipLogText(const RipReport& report, const std::string& date) {
   return log;
 }
 
+RipLogPaths RipLogPathsIn(const std::string& folder, const std::string& album) {
+  const std::string stem = (std::filesystem::path(folder) / SafeStem(album)).string();
+  return {stem + ".log", stem + ".cue"};
+}
+
 bool WriteRipLogAndCueSheet(RipReport& report, const std::string& folder, const std::string& album,
                             const std::string& date, std::string& error) {
-  const std::filesystem::path stem = std::filesystem::path(folder) / SafeStem(album);
-  const std::string logPath = stem.string() + ".log";
-  const std::string cuePath = stem.string() + ".cue";
+  const auto [logPath, cuePath] = RipLogPathsIn(folder, album);
   // Both are staged before either is committed, so a failure to write one leaves neither.
   StagedFile log;
   StagedFile cue;

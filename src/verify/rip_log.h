@@ -18,6 +18,13 @@ std::string RipSummaryLine(const RipReport& report);
 // folder) per track that has a file.
 std::string RipCueSheetText(const RipReport& report);
 
+// The paths WriteRipLogAndCueSheet writes for `folder` and `album`: the log, then the sheet.
+struct RipLogPaths {
+  std::string log;
+  std::string cue;
+};
+RipLogPaths RipLogPathsIn(const std::string& folder, const std::string& album);
+
 // Writes `<folder>/<album>.log` and `<folder>/<album>.cue`, each whole or not at all,
 // and records their paths in the report. `album` is the file name stem, already
 // cleaned and cut to fit by the caller. False, with `error` set, when either fails.

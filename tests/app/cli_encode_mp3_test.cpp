@@ -110,6 +110,22 @@ TEST_F(CliEncodeMp3Test, AFileThatIsNotSixteenBitEndsWithTheErrorPane) {
 
 // The installed program finds the library in its own library folder, with no
 // environment variable and without the build tree.
+// A WAV file that happens to be named like the MP3 file of another input: encoding the
+// first would destroy the second before it is read. The run is refused before any is.
+TEST_F(CliEncodeMp3Test, AnOutputThatIsAnotherInputIsRefusedBeforeAnythingIsRead) {
+  const std::string wav = Wav("song.wav");
+  const std::string named = Wav("song.MP3");
+  const std::string before = test::ReadWholeFile(named);
+  test::ProgramResult result =
+      EncodeMp3("--output " + ShellQuoted(temp.Path()) + " " + ShellQuoted(wav) + " " + ShellQuoted(named));
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_NE(result.out.find(") Error: " + temp / "song.MP3" + " is an input of this run and would be written over!"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Encoding "), std::string::npos) << result.out;
+  EXPECT_TRUE(test::ReadWholeFile(named) == before);
+}
+
 TEST_F(CliEncodeMp3Test, TheInstalledProgramFindsTheEncoderLibrary) {
   std::string prefix = temp / "prefix";
   test::ProgramResult installed = test::RunProgram(std::string(SONVAREK_CMAKE) + " --install " +

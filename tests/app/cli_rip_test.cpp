@@ -1,6 +1,9 @@
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "cdrom/disc_reader.h"
 #include "cdrom/scsi_driver_image.h"
@@ -8,6 +11,9 @@
 #include "core/text_format.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
+#include "support/child_process.h"
+#include "support/hostile_server.h"
+#include "support/image_fixture.h"
 #include "support/log_line.h"
 #include "support/run_program.h"
 #include "support/small_disk.h"
@@ -279,6 +285,88 @@ TEST_F(CliRipTest, TwoRipsAtOnceIntoOneFolderGiveWholeFiles) {
   expected.insert(expected.end(), {"Unknown album.cue", "Unknown album.log"});
   EXPECT_EQ(test::FileNames(temp / "out"), expected);
   EXPECT_EQ(TemporaryFiles(), 0u);
+}
+
+// A rip never writes over a file it reads: an image named after its album, ripped into
+// its own folder, would lose its CUE sheet to the rip's; a track named like the image's
+// BIN file would replace the samples still to be read; a play list would be appended to
+// the sheet. Each is refused before a track is read, and the image stays as it was.
+TEST_F(CliRipTest, NoOutputOfARipIsAFileOfTheImageItReads) {
+  struct Case {
+    const char* name;
+    const char* binName;
+    std::string arguments;
+    std::string told;
+  };
+  const std::string folder = temp / "Harbour";
+  const std::string sheet = folder + "/Harbour.cue";
+  const Case cases[] = {
+      {"the album's CUE sheet", "disc.bin", "--album Harbour --rule '<number>'",
+       sheet + " is an input of this run and would be written over!"},
+      {"a track named like the BIN file", "01.WAV", "--album Other --rule '<number>'",
+       folder + "/01.WAV is an input of this run and would be written over!"},
+      {"the play list", "disc.bin", "--album Other --rule '<number>' --playlist " + ShellQuoted(sheet),
+       "sonvarek: --playlist " + sheet + " is a file of the disc image being ripped; nothing was ripped"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    test::WriteWholeFile(sheet, std::string("FILE \"") + c.binName +
+                                    "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                                    "    INDEX 01 00:00:40\n");
+    test::WriteWholeFile(folder + "/" + c.binName, test::AddressedSectors(0, 70));
+    const std::vector<std::string> names = test::FileNames(folder);
+    const std::string sheetBefore = test::ReadWholeFile(sheet);
+
+    test::ProgramResult result = test::RunProgram(
+        "env HOME=" + ShellQuoted(temp / "user") + " TMPDIR=" + ShellQuoted(temp / "tmp") +
+        " SONVAREK_ACCURATERIP_SERVER= " + SONVAREK_CLI + " --home " + ShellQuoted(temp / "home") + " rip --image " +
+        ShellQuoted(sheet) + " --output " + ShellQuoted(folder) + " --format wav " + c.arguments + " 2>&1");
+    EXPECT_EQ(result.status, 1) << c.name << "\n" << result.out;
+    EXPECT_NE(result.out.find(c.told), std::string::npos) << c.name << "\n" << result.out;
+    EXPECT_EQ(result.out.find("Extracting"), std::string::npos) << c.name << "\n" << result.out;
+    EXPECT_TRUE(test::ReadWholeFile(sheet) == sheetBefore) << c.name;
+    EXPECT_TRUE(test::ReadWholeFile(folder + "/" + c.binName) == test::AddressedSectors(0, 70)) << c.name;
+    EXPECT_EQ(test::FileNames(folder), names) << c.name;
+  }
+}
+
+// A rip that finds another rip writing into its output folder waits for that rip to
+// end before it reads a track, so two discs ripped at once never mix their files.
+TEST_F(CliRipTest, ARipWaitsForTheRipWritingIntoItsFolderToEnd) {
+  // The first rip holds the folder while its look-up reads an answer that trickles in
+  // for minutes, until it is interrupted.
+  test::HostileServer slow({test::AnswerByteByByte("HTTP/1.0 200 OK\r\n\r\n" + std::string(1000, 'x'),
+                                                   std::chrono::milliseconds(200))});
+  const std::string server = FormatText("http://127.0.0.1:%d/", static_cast<int>(slow.port()));
+  auto rip = [&](const std::string& cue, const std::string& album, const std::string& accurateRip) {
+    return std::vector<std::string>{"env", "HOME=" + temp / "user", "TMPDIR=" + temp / "tmp",
+                                    "SONVAREK_ACCURATERIP_SERVER=" + accurateRip, SONVAREK_CLI, "--home",
+                                    temp / "home", "rip", "--image", cue, "--output", temp / "out", "--format", "wav",
+                                    "--tracks", "1", "--rule", "<album> <number>", "--album", album};
+  };
+  test::ChildProcess first(rip(kSampleCue, "First", server));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (slow.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(slow.requests().empty()) << "the first rip never reached its look-up";
+
+  fs::create_directories(temp / "other");
+  test::ChildProcess second(rip(test::WriteDiscImage(temp / "other", {40, 30}), "Second", ""));
+  ASSERT_TRUE(second.ReadUntil("Another rip is writing into " + temp / "out", std::chrono::seconds(60)))
+      << second.Output();
+  EXPECT_EQ(second.Output().find("Extracting"), std::string::npos) << second.Output();
+  EXPECT_EQ(test::FileNames(temp / "out"), std::vector<std::string>{"First 01.WAV"});
+
+  first.Signal(SIGINT);
+  const int firstStatus = first.Wait(std::chrono::seconds(60));
+  EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 130) << first.Output();
+  const int secondStatus = second.Wait(std::chrono::seconds(60));
+  EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << second.Output();
+  EXPECT_EQ(test::FileNames(temp / "out"),
+            (std::vector<std::string>{"First 01.WAV", "First.cue", "First.log", "Second 01.WAV", "Second.cue",
+                                      "Second.log"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A rip looks its tracks up on an AccurateRip server (one on 127.0.0.1 serving a
 // canned database file) and writes the verdicts into the job log, the rip log and
 // the CUE sheet beside the files.
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -80,11 +81,11 @@ class CliRipVerifyTest : public ::testing::Test {
     fs::create_directories(temp / "tmp");
     fs::create_directories(temp / "home");
   }
-  test::ProgramResult Rip(uint16_t port) {
+  test::ProgramResult Rip(uint16_t port, const std::string& more = "") {
     const std::string server = FormatText("http://127.0.0.1:%d/accuraterip/", static_cast<int>(port));
     fs::remove_all(temp / "out");
     return test::RunProgram("env HOME=" + ShellQuoted(temp / "user") + " TMPDIR=" + ShellQuoted(temp / "tmp") +
-                            " SONVAREK_ACCURATERIP_SERVER=" + server + " " + SONVAREK_CLI + " --home " +
+                            " SONVAREK_ACCURATERIP_SERVER=" + server + " " + more + " " + SONVAREK_CLI + " --home " +
                             ShellQuoted(temp / "home") + " rip --image " + ShellQuoted(kSampleCue) + " --output " +
                             ShellQuoted(temp / "out") + " --format wav --rule '<number>' --album 'Sample: Disc' 2>&1");
   }
@@ -149,6 +150,31 @@ TEST_F(CliRipVerifyTest, ATrackNotInTheDatabaseOrAServerThatNeverAnswersStillCom
   EXPECT_NE(log.find("\n5 tracks not verified\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Accurately ripped"), std::string::npos) << log;
   EXPECT_NE(result.out.find(") AccurateRip: Track 1: The AccurateRip server"), std::string::npos) << result.out;
+}
+
+// Track 2 is read whole and summed, then its file cannot take its name: the track made
+// no file, so no verdict vouches for it, while track 1's file is still judged.
+TEST_F(CliRipVerifyTest, ATrackWhoseJobFailedAfterItWasReadGetsNoVerdict) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0";
+  const std::string renameFails = "LD_PRELOAD=" + ShellQuoted(WRITE_FAULT_SHIM) + " ASAN_OPTIONS=" +
+                                  ShellQuoted(asanOptions) +
+                                  " WRITE_FAULT_PATH='*/out/*02.WAV*' WRITE_FAULT_KIND=rename WRITE_FAULT_ERRNO=EXDEV";
+  std::vector<std::pair<int, uint32_t>> tracks;
+  for (uint32_t v1 : sample.v1) tracks.emplace_back(4, v1);
+  test::HostileServer server({test::AnswerWhole("HTTP/1.0 200 OK\r\n\r\n" + Block(sample.ids, tracks))});
+
+  test::ProgramResult result = Rip(server.port(), renameFails);
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_FALSE(fs::exists(temp / "out/02.WAV"));
+  const std::string verdict1 = "Accurately ripped (confidence 4) [" + Hex(sample.v1[0]) + "] (AR v1)";
+  EXPECT_NE(result.out.find(") AccurateRip: Track 1: " + verdict1 + "\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("AccurateRip: Track 2:"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Track 2: Accurately"), std::string::npos) << result.out;
+  const std::string log = RipLog();
+  EXPECT_NE(log.find(verdict1), std::string::npos) << log;
+  EXPECT_EQ(log.find(Hex(sample.v1[1]) + "] (AR v1)"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -17,13 +17,15 @@ namespace fs = std::filesystem;
 using test::ShellQuoted;
 
 // Three audio tracks from sector 0; the first and last are longer than the 5 sectors
-// the sums leave out at the disc's ends.
-const std::vector<uint32_t> kLengths = {40, 30, 50};
-const std::vector<RipTocTrack> kToc = {{1, 0, 40, false}, {2, 40, 70, false}, {3, 70, 120, false}};
-constexpr uint32_t kLeadOut = 120;
-// Every track starts in second 2 (150 frames of lead-in added), the lead-out in second 3:
-// digit sums 6, one second of playing time, 3 tracks.
-constexpr uint32_t kFreedbId = 0x06000103;
+// the sums leave out at the disc's ends. Track 2 ends in more than a second of silence,
+// as most tracks do.
+const std::vector<uint32_t> kLengths = {40, 180, 50};
+const std::vector<RipTocTrack> kToc = {{1, 0, 40, false}, {2, 40, 220, false}, {3, 220, 270, false}};
+constexpr uint32_t kLeadOut = 270;
+constexpr uint32_t kSilentSectors = 90;
+// With 150 frames of lead-in added the tracks start in seconds 2, 2 and 4, the lead-out
+// in second 5: digit sums 8, three seconds of playing time, 3 tracks.
+constexpr uint32_t kFreedbId = 0x08000303;
 
 std::string Le32(uint32_t value) { return test::Le(value, 4); }
 
@@ -47,7 +49,7 @@ class CliVerifyTest : public ::testing::Test {
     ids = AccurateRipIdsOfToc(kToc, kLeadOut, kFreedbId);
   }
 
-  // Samples of full scale, so that the v1 and v2 sums differ.
+  // Samples of full scale, so that the v1 and v2 sums differ, but for track 2's silent end.
   static std::string Noise(size_t bytes) {
     std::string noise(bytes, '\0');
     uint32_t state = 12345;
@@ -55,6 +57,9 @@ class CliVerifyTest : public ::testing::Test {
       state = state * 1664525u + 1013904223u;
       byte = static_cast<char>(state >> 24);
     }
+    const size_t silence = size_t{kToc[1].endSector - kSilentSectors} * test::kRawSectorBytes;
+    noise.replace(silence, size_t{kSilentSectors} * test::kRawSectorBytes, size_t{kSilentSectors} * test::kRawSectorBytes,
+                  '\0');
     return noise;
   }
   std::string SectorsOf(const RipTocTrack& track) const {
@@ -146,6 +151,35 @@ TEST_F(CliVerifyTest, AnAlteredFileIsNotAccurateAndFailsTheRun) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, DiscLine() + TrackLine(1, Accurate(3, SumsOf(1).v1, 1)) +
                             TrackLine(2, "Not accurately ripped") + TrackLine(3, Accurate(3, SumsOf(3).v1, 1)));
+}
+
+// Cutting a silent end off a track, or padding it with silence, leaves its sums as
+// they were; only the length tells that the file is not the track's rip.
+TEST_F(CliVerifyTest, AFileOfAnotherLengthThanItsTrackIsNeverAccurate) {
+  const std::string database = Database({{5, SumsOf(1).v1}, {5, SumsOf(2).v1}, {5, SumsOf(3).v1}});
+  const std::string track2 = SectorsOf(kToc[1]);
+  const std::string oneSecond(size_t{75} * test::kRawSectorBytes, '\0');
+  struct Case {
+    const char* name;
+    std::string samples;
+    unsigned long long fileSamples;
+  };
+  const Case cases[] = {
+      {"one second short", track2.substr(0, track2.size() - oneSecond.size()), 105ULL * 588},
+      {"three seconds of silence appended", track2 + oneSecond + oneSecond + oneSecond, 405ULL * 588},
+  };
+  for (const Case& c : cases) {
+    WriteCdWav(files[1], c.samples);
+    test::HostileServer server({test::AnswerWhole("HTTP/1.0 200 OK\r\n\r\n" + database)});
+    UseServer(Base(server.port()));
+    test::ProgramResult result = Verify(AllFiles());
+    EXPECT_EQ(result.status, 1) << c.name;
+    const std::string lengthDiffers = FormatText(
+        "Not accurately ripped: length differs from the disc's track (%llu samples, the track has 105840)", c.fileSamples);
+    EXPECT_EQ(result.out, DiscLine() + TrackLine(1, Accurate(5, SumsOf(1).v1, 1)) + TrackLine(2, lengthDiffers) +
+                              TrackLine(3, Accurate(5, SumsOf(3).v1, 1)))
+        << c.name;
+  }
 }
 
 // Fewer files than tracks check the first tracks; the last of them is no disc's last

@@ -72,6 +72,28 @@ TEST(DiscToc, AHeaderThatDescribesNoDiscListsNoTracks) {
   EXPECT_EQ(TracksFromToc(MakeToc(1, 99, full)).back().endSector, 10000u);
 }
 
+// Such a track's length would wrap to nearly 2^32 sectors; the TOC takes the road of
+// a failed read instead. A track of no sectors ends where it starts and stays listed.
+TEST(DiscToc, ATrackThatEndsBeforeItStartsMakesTheTocListNoTracks) {
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    size_t tracks;
+  } cases[] = {
+      {"lead-out before the last track", {{1, 0}, {2, 5000}, {0xAA, 4000}}, 0},
+      {"second track before the first", {{1, 3000}, {2, 2000}, {0xAA, 9000}}, 0},
+      {"a track of no sectors", {{1, 0}, {2, 2000}, {0xAA, 2000}}, 2},
+  };
+  for (const Case& c : cases) {
+    DiscTOC toc = MakeToc(1, 2, c.entries);
+    const std::vector<TocTrack> tracks = TracksFromToc(toc);
+    EXPECT_EQ(tracks.size(), c.tracks) << c.name;
+    EXPECT_EQ(toc.TrackCount(), static_cast<int>(c.tracks)) << c.name;
+    for (const TocTrack& track : tracks) EXPECT_LE(track.startSector, track.endSector) << c.name;
+    EXPECT_EQ(LeadOutSector(toc), c.tracks == 0 ? 0u : 2000u) << c.name;
+  }
+}
+
 TEST(DiscToc, MinuteSecondFrameAddressesLeaveOutTheLeadIn) {
   DiscTOC toc = MakeToc(1, 1, {{1, 0x00000200}, {0xAA, 0x00031A05}});  // 00:02:00 and 03:26:05
   EXPECT_EQ(toc.SectorOf(0, true), 0u);

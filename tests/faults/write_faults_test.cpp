@@ -291,6 +291,30 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Save, Fault>>& in
 INSTANTIATE_TEST_SUITE_P(EverySave, WriteFaults,
                          ::testing::Combine(::testing::ValuesIn(kSaves), ::testing::ValuesIn(kFaults)), CaseName);
 
+// The VBR header is written last, into the finished stream: a disk that fails then
+// fails the encoding like any other write, and no file without its header is left.
+TEST(VbrHeaderWrite, AFailureFailsTheJobAndLeavesNoFile) {
+  Folders folders;
+  test::WriteWholeFile(folders.home + "/Settings.ini", "[MP3]\nEnableID3V2=0\nWriteVBRHeader=1\n");
+  const std::string arguments = "encode-mp3 --vbr 4 --output " + ShellQuoted(folders.out) + " " +
+                                ShellQuoted(folders.Wav("tone.wav"));
+  // Without a tag to rewrite the file, the header goes over the reserved frame and the
+  // file keeps the size of the stream: the bytes that reach the disk before the header.
+  test::ProgramResult whole = test::RunProgram(folders.Command(arguments));
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const uintmax_t streamBytes = fs::file_size(folders.out + "/tone.MP3");
+  fs::remove(folders.out + "/tone.MP3");
+
+  Save save{};
+  save.pattern = "*/out/*tone.MP3*";
+  save.writeAfter = static_cast<int>(streamBytes);
+  const Fault full{"DiskFull", "write", ENOSPC, "ENOSPC"};
+  test::ProgramResult result = test::RunProgram(folders.Command(arguments, ShimEnvironment(save, &full)));
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_TRUE(HasLine(result.out, FileErrorTail("", text::kVbrHeaderFailed))) << result.out;
+  EXPECT_TRUE(test::FileNames(folders.out).empty());
+}
+
 // Without a fault chosen the shim changes nothing: the same saves succeed under it,
 // so a failure above comes from the fault and not from the preloading.
 TEST(WriteFaultShim, LeavesEverySaveAloneWhenNoFaultIsChosen) {

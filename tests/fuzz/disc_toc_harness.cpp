@@ -21,6 +21,7 @@ void FuzzDiscToc(const uint8_t* data, size_t size) {
     FUZZ_CHECK(tracks[k].number == descriptor.trackNumber && tracks[k].startSector == descriptor.address);
     FUZZ_CHECK(tracks[k].endSector == toc.Descriptor(k + 1).address && tracks[k].isData == descriptor.IsData());
     FUZZ_CHECK(!tracks[k].lengthText.empty() && !tracks[k].sizeText.empty());
+    FUZZ_CHECK(tracks[k].startSector <= tracks[k].endSector);
   }
   FUZZ_CHECK(LeadOutSector(toc) == (count == 0 ? 0 : tracks.back().endSector));
   for (int k : {-1, 0, count, kTocDescriptors - 1, kTocDescriptors}) {

@@ -125,6 +125,17 @@ TEST(RipLog, TrackSectionsAndSummaryTellHowEachTrackEnded) {
        {"Track  2", "    File name 02 - Tide.mp3", "    Peak level 100.0 %", "    Copy CRC DEADBEEF",
         "    AccurateRip v1: 00C0FFEE", "    AccurateRip v2: 00000001", "    " + refused, "    Result OK"},
        "2 tracks not verified"},
+      // Read whole and summed, then its file was never made: no look-up speaks for it.
+      {"failed after it was read",
+       [&refused](RipReport& r) {
+         for (RipTrackReport& track : r.tracks) track.verdict.clear(), track.accurate = false;
+         r.lookupFailure = refused;
+         r.tracks[1].outputPath.clear();
+         r.tracks[1].result = TrackRipResult::Failed;
+       },
+       {"Track  2", "    AccurateRip v1: 00C0FFEE", "    AccurateRip v2: 00000001", "    Not looked up",
+        "    Result Failed"},
+       "Errors occurred"},
       // Positions count from the track's start (sector 15010): runs of sectors make one line.
       {"secure, suspicious positions",
        [](RipReport& r) {
