@@ -6,6 +6,7 @@
 #include "cdrom/scsi_driver_image.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
+#include "support/child_process.h"
 #include "support/run_program.h"
 #include "support/small_disk.h"
 #include "support/wav_fixture.h"
@@ -159,6 +160,31 @@ TEST_F(CliRipTest, ABadRequestIsRefusedBeforeAnythingIsRipped) {
   test::ProgramResult wav = Rip("--format wav --tracks 2 --rule '<number>'");
   EXPECT_EQ(wav.status, 0) << wav.out;
   EXPECT_TRUE(fs::exists(temp / "out/02.WAV"));
+}
+
+// SIGTERM and SIGHUP cancel a rip as Ctrl+C does, here while the MP3 is written: the
+// temporary WAV and the hidden staged file go, no part of a file stays, and the status
+// is the one a shell gives for the signal.
+TEST_F(CliRipTest, TerminationSignalsCancelTheRipAndLeaveNothingBehind) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    test::ChildProcess rip({"env", "HOME=" + temp / "user", "TMPDIR=" + temp / "tmp", "SONVAREK_ACCURATERIP_SERVER=",
+                            SONVAREK_CLI, "--home", temp / "home", "rip", "--image", kSampleCue, "--output",
+                            temp / "out", "--format", "mp3", "--tracks", "1"});
+    ASSERT_TRUE(rip.ReadUntil("  Encoding WAV to MP3 2", std::chrono::seconds(30))) << rip.Output();
+    ASSERT_EQ(TemporaryFiles(), 1u);  // the track's WAV, while its MP3 is being written
+    rip.Signal(c.signal);
+    const int status = rip.Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status)) << rip.Output();
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << rip.Output();
+    EXPECT_NE(rip.Output().find(") User canceled the operation."), std::string::npos) << rip.Output();
+    EXPECT_EQ(test::FileNames(temp / "out"), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(), 0u);
+  }
 }
 
 // --secure takes no value: the options after it keep theirs. Test and copy is on for that
