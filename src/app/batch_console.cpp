@@ -7,6 +7,7 @@
 #include "app/interrupt_catcher.h"
 #include "core/settings_store.h"
 #include "core/string_table.h"
+#include "core/text_format.h"
 #include "session/batch_session.h"
 
 namespace sonvarek {
@@ -75,6 +76,10 @@ int RunBatchOnConsole(std::unique_ptr<ConversionBatch> batch, UserNotice& notice
   if (outcome.end == BatchRunEnd::Failed) return kExitFailed;
   for (const std::string& file : outcome.files) err << "  " << file << '\n';
   if (producedFiles != nullptr) *producedFiles = std::move(outcome.files);
+  if (outcome.end == BatchRunEnd::Doubtful) {
+    TellUser(err, FormatText(text::kCliRipDoubtful, outcome.ripLogPath));
+    return kExitFailed;
+  }
   return kExitOk;
 }
 

@@ -112,7 +112,8 @@ int RunRipCommand(const CommandContext& context) {
   }
   std::vector<std::string> files;
   int status = RunBatchOnConsole(std::move(batch), notice, context.err, &files);
-  if (status == kExitOk && !options->playlist.empty() && !WritePlaylist(options->playlist, files, notice)) {
+  // Files with doubtful sectors are kept, and listed, though the status says so.
+  if (!files.empty() && !options->playlist.empty() && !WritePlaylist(options->playlist, files, notice)) {
     return kExitFailed;
   }
   return status;

@@ -151,11 +151,14 @@ struct CliExitText {
 };
 inline constexpr CliExitText kCliExitStatuses[] = {
     {0, "success"},
-    {1, "the command failed (a file, the drive, the server or a job said why), or verify found a track not "
-        "accurately ripped"},
+    {1, "the command failed (a file, the drive, the server or a job said why), a rip's log lists suspicious "
+        "positions or sectors replaced by silence (its files are kept), or verify found a track not accurately "
+        "ripped"},
     {2, "there is no CD drive or disc image to read"},
     {64, "the command line was wrong: an unknown command or option, or a bad value"},
-    {130, "interrupted by Ctrl+C or SIGTERM; nothing half-written is left under a final name"},
+    {129, "ended by SIGHUP, as after Ctrl+C"},
+    {130, "interrupted by Ctrl+C; nothing half-written is left under a final name"},
+    {143, "ended by SIGTERM, as after Ctrl+C"},
 };
 // The manual pages' own paragraphs; the options, commands and statuses come from
 // the tables above.
@@ -279,6 +282,7 @@ inline constexpr char kCliRipUsage[] =
     "           [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure]";
 inline constexpr char kCliRipUnexpected[] = "rip: unexpected '%s %s'";
 inline constexpr char kCliTracksNoAudio[] = "--tracks '%s' names no audio tracks of this disc";
+inline constexpr char kCliRipDoubtful[] = "some tracks have suspicious positions or sectors replaced by silence; see %s";
 
 // WAV files
 inline constexpr char kTemporaryWaveFile[] = "Temporary Wave File";
