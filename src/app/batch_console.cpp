@@ -9,6 +9,7 @@
 #include "core/escaped_text.h"
 #include "core/settings_store.h"
 #include "core/string_table.h"
+#include "core/text_format.h"
 #include "session/batch_session.h"
 
 namespace sonvarek {
@@ -78,6 +79,10 @@ int RunBatchOnConsole(std::unique_ptr<ConversionBatch> batch, UserNotice& notice
   if (outcome.end == BatchRunEnd::Failed) return kExitFailed;
   for (const std::string& file : outcome.files) err << "  " << file << '\n';
   if (producedFiles != nullptr) *producedFiles = std::move(outcome.files);
+  if (outcome.end == BatchRunEnd::Doubtful) {
+    TellUser(err, FormatText(text::kCliRipDoubtful, outcome.ripLogPath));
+    return kExitFailed;
+  }
   return kExitOk;
 }
 

@@ -31,9 +31,11 @@ class BatchConsole final : public BatchView {
   bool lineOpen_ = false;
 };
 
-// Runs a batch as the windows would, drawing it on `err`. Ctrl+C cancels it. Returns
-// the exit status: 0 after the success pane, 1 after the error pane, 130 after a
-// cancel. `producedFiles`, when given, receives the success pane's file list.
+// Runs a batch as the windows would, drawing it on `err`. Ctrl+C, SIGTERM and SIGHUP
+// cancel it. Returns the exit status: 0 after the success pane, 1 after the error pane
+// or after a rip whose files were all made but whose log reports suspicious positions or
+// sectors made silence (said on `err`), 130 after a cancel. `producedFiles`, when given,
+// receives the success pane's file list.
 int RunBatchOnConsole(std::unique_ptr<ConversionBatch> batch, UserNotice& notice, std::ostream& err,
                       std::vector<std::string>* producedFiles = nullptr);
 

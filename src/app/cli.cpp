@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli_command.h"
+#include "app/interrupt_catcher.h"
 #include "core/number_text.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
@@ -123,7 +124,9 @@ int RunCommandLine(std::span<const std::string> arguments, std::ostream& out, st
         PrintCommandHelp(command, out);
         return kExitOk;
       }
-      return command.run(CommandContext{invocation.home, invocation.rest, out, err});
+      // A cancel tells which signal asked for it, as a shell does for a process the signal ended.
+      const int status = command.run(CommandContext{invocation.home, invocation.rest, out, err});
+      return status == kExitCancelled ? CancelExitStatus() : status;
     }
   }
   if (!invocation.command.empty()) TellUser(err, FormatText(text::kCliUnknownCommand, invocation.command));

@@ -121,7 +121,8 @@ int RunRipCommand(const CommandContext& context) {
   if (!playlist.cutLine.empty()) context.err << playlist.cutLine << '\n';
   std::vector<std::string> files;
   int status = RunBatchOnConsole(std::move(batch), notice, context.err, &files);
-  if (status == kExitOk && !options->playlist.empty() && !WritePlaylist(playlist.path, files, notice)) {
+  // Files with doubtful sectors are kept, and listed, though the status says so.
+  if (!files.empty() && !options->playlist.empty() && !WritePlaylist(playlist.path, files, notice)) {
     return kExitFailed;
   }
   return status;

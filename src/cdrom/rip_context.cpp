@@ -1,5 +1,7 @@
 #include "cdrom/rip_context.h"
 
+#include <algorithm>
+
 #include "cdrom/extraction_step.h"
 #include "cdrom/rip_finish.h"
 #include "core/string_table.h"
@@ -36,6 +38,9 @@ void RipContext::DescribeEnd(BatchEnd& end) const {
     if (!track.verdict.empty()) end.verdicts.push_back(FormatText(text::kTrackVerdict, track.number, track.verdict));
   }
   end.ripLogPath = report_->logPath;
+  end.doubtful = std::any_of(report_->tracks.begin(), report_->tracks.end(), [](const RipTrackReport& track) {
+    return track.result == TrackRipResult::Suspicious || track.result == TrackRipResult::Skipped;
+  });
 }
 
 }  // namespace sonvarek

@@ -44,6 +44,16 @@ void CSCSIDriver::NoteOutcome(const ScsiOutcome& outcome) {
 
 void CSCSIDriver::NoteNothingSent(const char* reason) { lastErrorText_ = reason; }
 
+SenseBytes CSCSIDriver::LastSense() const {
+  std::lock_guard lock(deviceMutex_);
+  return lastSense_;
+}
+
+std::string CSCSIDriver::LastErrorText() const {
+  std::lock_guard lock(deviceMutex_);
+  return lastErrorText_;
+}
+
 void CSCSIDriver::ClearDeviceTable() {
   devices_.fill(DeviceRecord());
   deviceCount_ = 0;

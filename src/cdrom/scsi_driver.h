@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,9 +68,10 @@ struct DriveOptions {
 // Command operations build their command block and hand it to ExecSCSI; they return
 // non-zero only when the command completed (within the retry budget for ReadTOC and
 // ReadCDDA) and 0 otherwise, also when there is no device. They use the driver's own
-// copy of the options. The driver has no lock: callers keep one thread at a time on
-// it (the player stops before a rip starts), and change its options only while no
-// worker uses it.
+// copy of the options. The media-change handling, the player and a rip may reach one
+// driver at once: each command (with its repeats) and each Init has the device to
+// itself, so commands never interleave on it. Callers change the options only while no
+// worker uses the driver, and read the device table only while no Init runs.
 class CSCSIDriver {
  public:
   explicit CSCSIDriver(DriveOptions options) : options_(options) {}
@@ -120,10 +122,10 @@ class CSCSIDriver {
   int32_t SelectedDevice() const { return selectedDevice_; }
   std::span<const DeviceRecord> Devices() const { return {devices_.data(), static_cast<size_t>(deviceCount_)}; }
   // Sense data of the last command that ended in CHECK CONDITION.
-  const SenseBytes& LastSense() const { return lastSense_; }
+  SenseBytes LastSense() const;
   // Why the last command failed, in words: the sense, the system's error text, or
   // that nothing could be sent.
-  const std::string& LastErrorText() const { return lastErrorText_; }
+  std::string LastErrorText() const;
   // Errors met while listing units (images that could not be loaded), one per unit.
   const std::vector<std::string>& UnitErrors() const { return unitErrors_; }
 
@@ -135,10 +137,13 @@ class CSCSIDriver {
 
   int32_t RetryTimes() const { return options_.retryTimes; }
   uint8_t SelectedLunBits() const;
-  // Keeps what a transport learned about a command, for LastSense/LastErrorText.
+  // Keeps what a transport learned about a command, for LastSense/LastErrorText;
+  // called with the device locked.
   void NoteOutcome(const ScsiOutcome& outcome);
   void NoteNothingSent(const char* reason);
   void ClearDeviceTable();
+  // Held by ExecSCSI and Init for their whole run: one command at a time on the device.
+  std::unique_lock<std::mutex> LockDevice() const { return std::unique_lock(deviceMutex_); }
 
   std::array<DeviceRecord, kDeviceTableSize> devices_{};
   int32_t deviceCount_ = 0;
@@ -150,6 +155,7 @@ class CSCSIDriver {
   bool SendRepeated(const CommandBlock& block, uint8_t* dataIn, uint32_t dataInLength);
 
   DriveOptions options_;
+  mutable std::mutex deviceMutex_;  // also guards the last outcome, which it is written under
   SenseBytes lastSense_{};
   std::string lastErrorText_;
 };

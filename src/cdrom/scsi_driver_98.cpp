@@ -8,6 +8,7 @@ CSCSIDriver98::CSCSIDriver98(DriveOptions options, DriveSources sources)
     : CSCSIDriver(options), sources_(std::move(sources)) {}
 
 int32_t CSCSIDriver98::Init(int32_t unit) {
+  std::unique_lock lock = LockDevice();
   ClearDeviceTable();
   unitErrors_.clear();
   listed_.clear();
@@ -39,6 +40,7 @@ int32_t CSCSIDriver98::Init(int32_t unit) {
 
 int32_t CSCSIDriver98::ExecSCSI(const uint8_t* cdb, int32_t cdbLength, const uint8_t* dataOut,
                                 uint32_t dataOutLength, uint8_t* dataIn, uint32_t dataInLength) {
+  std::unique_lock lock = LockDevice();
   if (deviceCount_ < 1) {
     NoteNothingSent("no CD device is listed");
     return -1;

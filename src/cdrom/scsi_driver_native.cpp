@@ -15,6 +15,7 @@ std::vector<UnitLocation> CSCSIDriverNative::ListUnits() const {
 }
 
 int32_t CSCSIDriverNative::Init(int32_t unit) {
+  std::unique_lock lock = LockDevice();
   ClearDeviceTable();
   unitErrors_.clear();
   selected_.reset();
@@ -48,6 +49,7 @@ int32_t CSCSIDriverNative::Init(int32_t unit) {
 
 int32_t CSCSIDriverNative::ExecSCSI(const uint8_t* cdb, int32_t cdbLength, const uint8_t* dataOut,
                                     uint32_t dataOutLength, uint8_t* dataIn, uint32_t dataInLength) {
+  std::unique_lock lock = LockDevice();
   if (deviceCount_ < 1 || !selected_) {
     NoteNothingSent("no CD drive is open");
     return 0;

@@ -151,11 +151,14 @@ struct CliExitText {
 };
 inline constexpr CliExitText kCliExitStatuses[] = {
     {0, "success"},
-    {1, "the command failed (a file, the drive, the server or a job said why), or verify found a track not "
-        "accurately ripped"},
+    {1, "the command failed (a file, the drive, the server or a job said why), a rip's log lists suspicious "
+        "positions or sectors replaced by silence (its files are kept), or verify found a track not accurately "
+        "ripped"},
     {2, "there is no CD drive or disc image to read"},
     {64, "the command line was wrong: an unknown command or option, or a bad value"},
-    {130, "interrupted by Ctrl+C or SIGTERM; nothing half-written is left under a final name"},
+    {129, "ended by SIGHUP, as after Ctrl+C"},
+    {130, "interrupted by Ctrl+C; nothing half-written is left under a final name"},
+    {143, "ended by SIGTERM, as after Ctrl+C"},
 };
 // The manual pages' own paragraphs; the options, commands and statuses come from
 // the tables above.
@@ -280,6 +283,7 @@ inline constexpr char kCliRipUsage[] =
 inline constexpr char kCliRipUnexpected[] = "rip: unexpected '%s %s'";
 inline constexpr char kCliTracksNoAudio[] = "--tracks '%s' names no audio tracks of this disc";
 inline constexpr char kCliPlaylistIsInput[] = "--playlist %s is a file of the disc image being ripped; nothing was ripped";
+inline constexpr char kCliRipDoubtful[] = "some tracks have suspicious positions or sectors replaced by silence; see %s";
 
 // WAV files
 inline constexpr char kTemporaryWaveFile[] = "Temporary Wave File";
@@ -376,6 +380,7 @@ inline constexpr char kCddbWaitingForResponse[] = "Waiting for response...";
 inline constexpr char kCddbProcessSubmit[] = "Process submit result...";
 inline constexpr char kCddbCancelled[] = "Cancelled.";
 inline constexpr char kCddbAnswerTooLarge[] = "The answer of %s is larger than 1 MiB; it was not read.";
+inline constexpr char kCddbAnswerOverdue[] = "The server %s did not finish its answer within %d seconds.";
 inline constexpr char kCddbReadingToc[] = "Reading CD TOC...";
 inline constexpr char kCddbCancelQuerying[] = "Cancel CDDB Querying...";
 inline constexpr char kCddbCancelSubmitting[] = "Cancel CDDB Submitting...";
@@ -729,6 +734,7 @@ inline constexpr char kAccurateRipNotAccurate[] = "Not accurately ripped";
 inline constexpr char kAccurateRipUserAgent[] = "Sonvarek Maker";
 inline constexpr char kAccurateRipBadAddress[] = "The AccurateRip server address '%s' is not an http:// address.";
 inline constexpr char kAccurateRipTimedOut[] = "The AccurateRip server %s did not answer in time.";
+inline constexpr char kAccurateRipOverdue[] = "The AccurateRip server %s did not finish its answer within %d seconds.";
 inline constexpr char kAccurateRipUnreachable[] = "The AccurateRip server %s could not be reached: %s.";
 inline constexpr char kAccurateRipStatus[] = "The AccurateRip server %s answered %d.";
 inline constexpr char kAccurateRipMalformed[] = "The answer of the AccurateRip server %s is malformed.";

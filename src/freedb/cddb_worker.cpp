@@ -85,6 +85,8 @@ void RunExchange(const Exchange& exchange) {
     case TcpOutcome::Cancelled: return PostStatus(exchange, text::kCddbCancelled);
     case TcpOutcome::Failed: return PostFailure(exchange, FormatText(text::kCddbSocketError, result.errorNumber));
     case TcpOutcome::TooLarge: return PostFailure(exchange, FormatText(text::kCddbAnswerTooLarge, host));
+    case TcpOutcome::Overdue:
+      return PostFailure(exchange, FormatText(text::kCddbAnswerOverdue, host, TotalSeconds(exchange.limits)));
     case TcpOutcome::Answered: break;
   }
   PostStatus(exchange, query ? text::kCddbProcessingQuery : text::kCddbProcessSubmit);
@@ -100,6 +102,7 @@ void RunExchange(const Exchange& exchange) {
 TcpExchangeLimits CddbExchangeLimits() {
   TcpExchangeLimits limits;
   limits.timeout = std::chrono::seconds(20);
+  limits.total = std::chrono::seconds(60);
   limits.cancelPoll = std::chrono::milliseconds(250);
   limits.answerCap = size_t{1} << 20;
   return limits;

@@ -24,7 +24,7 @@ struct CddbReadPayload final : MessagePayload {
 };
 
 // The waits of one exchange: every connect, send and receive gives up after 20 s of
-// silence, and the cancel event is looked at four times a second.
+// silence, the whole exchange after 60 s, and the cancel event is looked at four times a second.
 TcpExchangeLimits CddbExchangeLimits();
 
 // A dialog's Cancel: waits for the worker's done event in 500 ms steps, at most 120

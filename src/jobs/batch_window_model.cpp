@@ -101,6 +101,8 @@ void BatchWindowModel::Finish(const BatchEnd* end) {
   verdicts_ = end->verdicts;
   ripLogPath_ = end->ripLogPath;
   folderToOpen_ = end->folderToOpen;
+  cancelled_ = end->cancelled;
+  ripDoubtful_ = end->doubtful;
 }
 
 void BatchWindowModel::Handle(const WindowMessage& message) {

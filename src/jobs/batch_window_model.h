@@ -49,6 +49,9 @@ class BatchWindowModel {
   bool finished() const { return finished_; }
   bool failed() const { return failed_; }
   bool closed() const { return closed_; }
+  // From BatchSucceeded: a step stopped on a cancel; a rip's tracks hold doubtful sectors.
+  bool cancelled() const { return cancelled_; }
+  bool ripDoubtful() const { return ripDoubtful_; }
   // Set once by BatchSucceeded when the batch's settings ask for it: the folder to open.
   const std::string& folderToOpen() const { return folderToOpen_; }
 
@@ -76,6 +79,8 @@ class BatchWindowModel {
   bool finished_ = false;
   bool failed_ = false;
   bool closed_ = false;
+  bool cancelled_ = false;
+  bool ripDoubtful_ = false;
 };
 
 }  // namespace sonvarek

@@ -44,6 +44,7 @@ std::shared_ptr<const BatchEnd> MakeBatchEnd(const ConversionBatch& batch) {
     end->folder = job.outputFolder;
   }
   if (batch.settings.bOpenOutputFolder != 0) end->folderToOpen = batch.settings.OutputFolder;
+  end->cancelled = batch.cancelled;
   if (batch.rip) batch.rip->DescribeEnd(*end);
   return end;
 }

@@ -76,6 +76,12 @@ struct BatchEnd final : MessagePayload {
   // A CD rip's AccurateRip verdict per track ("Track N: verdict") and its log file.
   std::vector<std::string> verdicts;
   std::string ripLogPath;
+  // A step stopped on the user's cancel: the jobs after it never ran. A cancel that
+  // came after the last job only cut the end of a rip short (its look-up).
+  bool cancelled = false;
+  // A CD rip read every track through, but some with suspicious positions or sectors
+  // made silence: its rip log ends with "Errors occurred".
+  bool doubtful = false;
 };
 
 // The end of a batch as it stands now.

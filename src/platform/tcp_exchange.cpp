@@ -44,6 +44,7 @@ using StageEnd = std::optional<Ending>;
 
 Ending Failure(int error) { return {TcpOutcome::Failed, error}; }
 Ending Cancelled() { return {TcpOutcome::Cancelled, 0}; }
+Ending Overdue() { return {TcpOutcome::Overdue, ETIMEDOUT}; }
 
 bool Transient(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
 
@@ -58,6 +59,19 @@ milliseconds NextWait(Clock::time_point deadline, milliseconds cancelPoll) {
   const milliseconds left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
   return std::clamp(left, milliseconds{0}, std::max(cancelPoll, milliseconds{1}));
 }
+
+// The deadlines of one wait: its own time-out, and the end of the whole exchange.
+struct WaitDeadline {
+  Clock::time_point at;
+  bool overall = false;  // `at` is the end of the whole exchange
+};
+
+WaitDeadline DeadlineOfWait(milliseconds timeout, Clock::time_point overall) {
+  const Clock::time_point own = DeadlineAfter(timeout);
+  return own < overall ? WaitDeadline{own, false} : WaitDeadline{overall, true};
+}
+
+Ending TimedOut(const WaitDeadline& deadline) { return deadline.overall ? Overdue() : Failure(ETIMEDOUT); }
 
 timespec ToTimespec(milliseconds wait) {
   return {static_cast<time_t>(wait.count() / 1000), static_cast<long>(wait.count() % 1000) * 1000000};
@@ -84,15 +98,18 @@ class Socket {
 
 // Waits until the socket is ready for `events`, looking at the cancel event between short polls.
 // An error or hang-up also counts as ready: the next call on the socket reports it.
-StageEnd AwaitSocket(int descriptor, short events, const ManualResetEvent& cancel, const TcpExchangeLimits& limits) {
-  const Clock::time_point deadline = DeadlineAfter(limits.timeout);
+StageEnd AwaitSocket(int descriptor, short events, const ManualResetEvent& cancel, const TcpExchangeLimits& limits,
+                     Clock::time_point overall) {
+  const WaitDeadline deadline = DeadlineOfWait(limits.timeout, overall);
   for (;;) {
     if (cancel.IsSet()) return Cancelled();
+    // Looked at before the poll too: a peer whose bytes are always ready never lets it time out.
+    if (Clock::now() >= overall) return Overdue();
     pollfd entry{descriptor, events, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(NextWait(deadline, limits.cancelPoll).count()));
+    const int ready = poll(&entry, 1, static_cast<int>(NextWait(deadline.at, limits.cancelPoll).count()));
     if (ready > 0) return std::nullopt;
     if (ready < 0 && errno != EINTR) return Failure(errno);
-    if (Clock::now() >= deadline) return Failure(ETIMEDOUT);
+    if (Clock::now() >= deadline.at) return TimedOut(deadline);
   }
 }
 
@@ -168,16 +185,17 @@ int LookupErrorNumber(int gaiError) {
 
 // Polls the look-up with gai_suspend in cancel-poll steps. gai_suspend may return early
 // (another request finished, a signal); the loop simply looks again.
-StageEnd AwaitLookup(LookupBlock* block, const ManualResetEvent& cancel, const TcpExchangeLimits& limits) {
-  const Clock::time_point deadline = DeadlineAfter(limits.timeout);
+StageEnd AwaitLookup(LookupBlock* block, const ManualResetEvent& cancel, const TcpExchangeLimits& limits,
+                     Clock::time_point overall) {
+  const WaitDeadline deadline = DeadlineOfWait(limits.timeout, overall);
   const gaicb* list[] = {&block->request};
   for (;;) {
     if (cancel.IsSet()) return Cancelled();
     if (!InProgress(block)) return std::nullopt;
-    const timespec step = ToTimespec(NextWait(deadline, limits.cancelPoll));
+    const timespec step = ToTimespec(NextWait(deadline.at, limits.cancelPoll));
     gai_suspend(list, 1, &step);
     if (!InProgress(block)) return std::nullopt;
-    if (Clock::now() >= deadline) return Failure(ETIMEDOUT);
+    if (Clock::now() >= deadline.at) return TimedOut(deadline);
   }
 }
 
@@ -188,7 +206,7 @@ StageEnd ParseAddress(const std::string& host, in_addr* address) {
 }
 
 StageEnd LookUp(const std::string& host, const ManualResetEvent& cancel, const TcpExchangeLimits& limits,
-                in_addr* address) {
+                Clock::time_point overall, in_addr* address) {
   if (SONVAREK_TCP_TSAN && LooksLikeAddress(host)) return ParseAddress(host, address);
   Lookup lookup(new LookupBlock{host, {}, {}});
   lookup->hints.ai_family = AF_INET;
@@ -199,7 +217,7 @@ StageEnd LookUp(const std::string& host, const ManualResetEvent& cancel, const T
   gaicb* list[] = {&lookup->request};
   const int started = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
   if (started != 0) return Failure(LookupErrorNumber(started));
-  if (StageEnd ending = AwaitLookup(lookup.get(), cancel, limits)) return ending;
+  if (StageEnd ending = AwaitLookup(lookup.get(), cancel, limits, overall)) return ending;
   const int status = gai_error(&lookup->request);
   if (status != 0) return Failure(LookupErrorNumber(status));
   const addrinfo* first = lookup->request.ar_result;
@@ -215,7 +233,7 @@ StageEnd LookUp(const std::string& host, const ManualResetEvent& cancel, const T
 // ---- Connection ----
 
 StageEnd Connect(int descriptor, in_addr address, uint16_t port, const ManualResetEvent& cancel,
-                 const TcpExchangeLimits& limits) {
+                 const TcpExchangeLimits& limits, Clock::time_point overall) {
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);
@@ -223,7 +241,7 @@ StageEnd Connect(int descriptor, in_addr address, uint16_t port, const ManualRes
   if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return std::nullopt;
   // EINTR leaves a non-blocking connect going on, just like EINPROGRESS.
   if (errno != EINPROGRESS && errno != EINTR) return Failure(errno);
-  if (StageEnd ending = AwaitSocket(descriptor, POLLOUT, cancel, limits)) return ending;
+  if (StageEnd ending = AwaitSocket(descriptor, POLLOUT, cancel, limits, overall)) return ending;
   int error = 0;
   socklen_t size = sizeof error;
   if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Failure(errno);
@@ -233,9 +251,9 @@ StageEnd Connect(int descriptor, in_addr address, uint16_t port, const ManualRes
 
 // Each wait is bounded by the time-out, so a slow peer that keeps taking bytes is not cut off.
 StageEnd SendAll(int descriptor, std::string_view request, const ManualResetEvent& cancel,
-                 const TcpExchangeLimits& limits) {
+                 const TcpExchangeLimits& limits, Clock::time_point overall) {
   while (!request.empty()) {
-    if (StageEnd ending = AwaitSocket(descriptor, POLLOUT, cancel, limits)) return ending;
+    if (StageEnd ending = AwaitSocket(descriptor, POLLOUT, cancel, limits, overall)) return ending;
     // MSG_NOSIGNAL: a peer that has gone gives EPIPE here, never a process-wide SIGPIPE.
     const ssize_t sent = send(descriptor, request.data(), request.size(), MSG_NOSIGNAL);
     if (sent >= 0) {
@@ -249,10 +267,10 @@ StageEnd SendAll(int descriptor, std::string_view request, const ManualResetEven
 
 // Reads until the peer closes. Every wait starts its own time-out, so the limit counts silence.
 Ending ReceiveAll(int descriptor, const ManualResetEvent& cancel, const TcpExchangeLimits& limits,
-                  std::string* answer) {
+                  Clock::time_point overall, std::string* answer) {
   char buffer[16384];
   for (;;) {
-    if (StageEnd ending = AwaitSocket(descriptor, POLLIN, cancel, limits)) return *ending;
+    if (StageEnd ending = AwaitSocket(descriptor, POLLIN, cancel, limits, overall)) return *ending;
     const ssize_t count = recv(descriptor, buffer, sizeof buffer, 0);
     if (count == 0) return {TcpOutcome::Answered, 0};
     if (count < 0) {
@@ -275,20 +293,25 @@ void Announce(const std::function<void(TcpStage)>& onStage, TcpStage stage) {
 Ending Exchange(const std::string& host, uint16_t port, std::string_view request, const ManualResetEvent& cancel,
                 const TcpExchangeLimits& limits, const std::function<void(TcpStage)>& onStage, std::string* answer) {
   if (cancel.IsSet()) return Cancelled();
+  const Clock::time_point overall = DeadlineAfter(limits.total);
   Announce(onStage, TcpStage::LookingUp);
   in_addr address{};
-  if (StageEnd ending = LookUp(host, cancel, limits, &address)) return *ending;
+  if (StageEnd ending = LookUp(host, cancel, limits, overall, &address)) return *ending;
   Announce(onStage, TcpStage::Connecting);
   Socket socket;
   if (!socket.IsOpen()) return Failure(socket.error());
-  if (StageEnd ending = Connect(socket.get(), address, port, cancel, limits)) return *ending;
+  if (StageEnd ending = Connect(socket.get(), address, port, cancel, limits, overall)) return *ending;
   Announce(onStage, TcpStage::Sending);
-  if (StageEnd ending = SendAll(socket.get(), request, cancel, limits)) return *ending;
+  if (StageEnd ending = SendAll(socket.get(), request, cancel, limits, overall)) return *ending;
   Announce(onStage, TcpStage::Receiving);
-  return ReceiveAll(socket.get(), cancel, limits, answer);
+  return ReceiveAll(socket.get(), cancel, limits, overall, answer);
 }
 
 }  // namespace
+
+int TotalSeconds(const TcpExchangeLimits& limits) {
+  return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(limits.total).count());
+}
 
 TcpExchangeResult ExchangeOverTcp(const std::string& host, uint16_t port, std::string_view request,
                                   const ManualResetEvent& cancel, const TcpExchangeLimits& limits,

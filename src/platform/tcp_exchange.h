@@ -13,12 +13,13 @@ namespace sonvarek {
 
 struct TcpExchangeLimits {
   std::chrono::milliseconds timeout{20000};   // each of look-up, connect, send, and the silence between received blocks
+  std::chrono::milliseconds total{60000};     // the whole exchange, so that a server dripping bytes cannot hold it
   std::chrono::milliseconds cancelPoll{250};  // the cancel event is checked at least this often
   size_t answerCap = size_t{1} << 20;         // largest answer kept
 };
 
 enum class TcpStage { LookingUp, Connecting, Sending, Receiving };
-enum class TcpOutcome { Answered, Cancelled, Failed, TooLarge };
+enum class TcpOutcome { Answered, Cancelled, Failed, TooLarge, Overdue };
 
 struct TcpExchangeResult {
   TcpOutcome outcome = TcpOutcome::Failed;
@@ -29,11 +30,15 @@ struct TcpExchangeResult {
   std::string answer;  // every byte received until the peer closed (Answered), or what came before the failure
 };
 
+// limits.total in whole seconds, rounded up, as the messages about an Overdue exchange name it.
+int TotalSeconds(const TcpExchangeLimits& limits);
+
 // Connects to host:port (IPv4, the first address of the look-up), sends `request` whole,
 // then receives until the peer closes the connection. `onStage` (may be empty) is called
 // on the calling thread as each stage begins. Never blocks longer than limits.cancelPoll
 // without checking `cancel`; a set cancel event ends the exchange with Cancelled (a cancel
-// already set ends it before the look-up starts).
+// already set ends it before the look-up starts). An exchange still going after limits.total
+// ends with Overdue, whatever stage it is in.
 //
 // A host made only of digits and dots (or empty) is taken as an address and never sent to
 // the name service, so "999.999.999.999" fails at once without any DNS query. The send time-out

@@ -54,15 +54,19 @@ BatchRunOutcome RunBatchToEnd(std::unique_ptr<ConversionBatch> batch, BatchView&
   if (EncodesMp3(*batch)) LoadEncoderAtStart(library, batch->settings.MP3Encoder, notice);
   BatchController controller(library);
   BatchWatch watch(batch->kind, static_cast<int>(batch->jobs.size()), view);
+  // A cancel already asked for stops the first job, however quickly the batch would end.
+  if (interrupted()) batch->cancelEvent->Set();
   if (!controller.Start(std::move(batch), watch, watch)) return {};
   while (!controller.WaitFor(std::chrono::milliseconds(20))) {
     if (interrupted()) controller.Cancel();
   }
   controller.Wait();
   BatchWindowModel model = watch.Finish();
-  if (interrupted() || controller.CancelRequested()) return {BatchRunEnd::Cancelled, {}};
-  if (model.failed()) return {BatchRunEnd::Failed, {}};
-  return {BatchRunEnd::Succeeded, model.successFiles()};
+  const bool cancelRequested = interrupted() || controller.CancelRequested();
+  if (model.cancelled() || (model.failed() && cancelRequested)) return {BatchRunEnd::Cancelled, {}, {}};
+  if (model.failed()) return {BatchRunEnd::Failed, {}, {}};
+  return {model.ripDoubtful() ? BatchRunEnd::Doubtful : BatchRunEnd::Succeeded, model.successFiles(),
+          model.ripLogPath()};
 }
 
 }  // namespace sonvarek

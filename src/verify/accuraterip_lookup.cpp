@@ -103,6 +103,7 @@ AccurateRipLookup LookUpAccurateRip(const std::string& serverBase, const Accurat
   switch (result.outcome) {
     case TcpOutcome::Cancelled: return {LookupOutcome::Cancelled, {}, {}};
     case TcpOutcome::TooLarge: return Failure(FormatText(text::kAccurateRipTooLarge, server));
+    case TcpOutcome::Overdue: return Failure(FormatText(text::kAccurateRipOverdue, server, TotalSeconds(limits)));
     case TcpOutcome::Failed:
       if (result.errorNumber == ETIMEDOUT) return Failure(FormatText(text::kAccurateRipTimedOut, server));
       return Failure(FormatText(text::kAccurateRipUnreachable, server, SystemErrorText(result.errorNumber)));

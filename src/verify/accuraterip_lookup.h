@@ -36,7 +36,8 @@ struct AccurateRipLookup {
 
 // GETs `<base>/<database path of ids>` over HTTP/1.0 with the cddb transport's
 // time-outs and cancel, and parses the answer. A server that never answers ends
-// after limits.timeout; a malformed or oversized answer is a failure, never a crash.
+// after limits.timeout, one that never finishes after limits.total (60 s unless given);
+// a malformed or oversized answer is a failure, never a crash.
 AccurateRipLookup LookUpAccurateRip(const std::string& serverBase, const AccurateRipDiscIds& ids,
                                     const ManualResetEvent& cancel, const TcpExchangeLimits& limits = {});
 

@@ -105,9 +105,10 @@ Interrupted NormalizeUntil(const std::string& home, const std::string& path, con
   return run;
 }
 
-// Ctrl+C sets the cancel event and the batch ends as after Abort; a kill ends it
-// at once. Either way, in the peak pass or while the scaled copy is written, the
-// original file is the same file with the same bytes.
+// Ctrl+C, SIGTERM and SIGHUP set the cancel event and the batch ends as after Abort,
+// with the status a shell gives for the signal; a kill ends it at once. Either way, in
+// the peak pass or while the scaled copy is written, the original file is the same file
+// with the same bytes.
 TEST_F(CliNormalizeTest, InterruptOrKillLeavesTheOriginalIntact) {
   struct Case {
     const char* marker;
@@ -115,6 +116,8 @@ TEST_F(CliNormalizeTest, InterruptOrKillLeavesTheOriginalIntact) {
   } cases[] = {
       {"Normalizing(01/01)", SIGINT},
       {"  Normalizing WAV ", SIGINT},
+      {"  Normalizing WAV ", SIGTERM},
+      {"  Normalizing WAV ", SIGHUP},
       {"  Normalizing WAV ", SIGKILL},
   };
   for (const Case& c : cases) {
@@ -126,9 +129,9 @@ TEST_F(CliNormalizeTest, InterruptOrKillLeavesTheOriginalIntact) {
 
     Interrupted run = NormalizeUntil(temp / "home", path, c.marker, c.signal);
     ASSERT_TRUE(run.signalled) << run.output;
-    if (c.signal == SIGINT) {
+    if (c.signal != SIGKILL) {
       ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-      EXPECT_EQ(WEXITSTATUS(run.status), 130) << run.output;
+      EXPECT_EQ(WEXITSTATUS(run.status), 128 + c.signal) << run.output;
       EXPECT_NE(run.output.find(") User canceled the operation."), std::string::npos) << run.output;
       EXPECT_EQ(test::FileNames(temp / "files"), std::vector<std::string>{"big.wav"});
     } else {

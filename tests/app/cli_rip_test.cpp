@@ -121,7 +121,10 @@ TEST_F(CliRipTest, UnreadableSectorsEndWithTheErrorPaneOrAreSkipped) {
 
   test::WriteWholeFile(temp / "home/Settings.ini", "[Misc]\nBoolSkipError=1\n");
   test::ProgramResult skipped = Rip("--format wav --tracks 2 --rule '<number>'", environment);
-  ASSERT_EQ(skipped.status, 0) << skipped.out;
+  // The file stays, but a status of 0 would tell a script that nothing was wrong.
+  ASSERT_EQ(skipped.status, 1) << skipped.out;
+  EXPECT_NE(skipped.out.find(FormatText(text::kCliRipDoubtful, temp / "out/Unknown album.log")), std::string::npos)
+      << skipped.out;
   EXPECT_NE(skipped.out.find("Extracting Track 2 done, with 1 unreadable sectors made silence!"), std::string::npos)
       << skipped.out;
   std::string file = test::ReadWholeFile(temp / "out/02.WAV");
@@ -168,6 +171,48 @@ TEST_F(CliRipTest, ABadRequestIsRefusedBeforeAnythingIsRipped) {
   test::ProgramResult wav = Rip("--format wav --tracks 2 --rule '<number>'");
   EXPECT_EQ(wav.status, 0) << wav.out;
   EXPECT_TRUE(fs::exists(temp / "out/02.WAV"));
+}
+
+// Test and copy that never agree on a sector: the files and the play list stay, and the
+// status and a line of their own say that the rip log lists suspicious positions.
+TEST_F(CliRipTest, SuspiciousPositionsKeepTheFilesButExitWithOne) {
+  const std::string flaky =
+      "SONVAREK_ACCURATERIP_SERVER= SONVAREK_CD_FLAKY_SECTORS=" + std::to_string(tracks[1].startSector + 40);
+  test::ProgramResult result =
+      Rip("--format wav --tracks 1-2 --rule '<number>' --secure --playlist " + ShellQuoted(temp / "list.m3u"), flaky);
+  EXPECT_EQ(result.status, 1) << result.out;
+  const std::string log = temp / "out/Unknown album.log";
+  EXPECT_NE(result.out.find("\nsonvarek: " + FormatText(text::kCliRipDoubtful, log) + "\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(test::ReadWholeFile(temp / "list.m3u"), temp / "out/01.WAV\n" + temp / "out/02.WAV\n");
+  EXPECT_NE(test::ReadWholeFile(log).find("\n    Suspicious position 0:00.40\n"), std::string::npos)
+      << test::ReadWholeFile(log);
+  EXPECT_NE(test::ReadWholeFile(log).find("\nErrors occurred\n"), std::string::npos);
+}
+
+// SIGTERM and SIGHUP cancel a rip as Ctrl+C does, here while the MP3 is written: the
+// temporary WAV and the hidden staged file go, no part of a file stays, and the status
+// is the one a shell gives for the signal.
+TEST_F(CliRipTest, TerminationSignalsCancelTheRipAndLeaveNothingBehind) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    test::ChildProcess rip({"env", "HOME=" + temp / "user", "TMPDIR=" + temp / "tmp", "SONVAREK_ACCURATERIP_SERVER=",
+                            SONVAREK_CLI, "--home", temp / "home", "rip", "--image", kSampleCue, "--output",
+                            temp / "out", "--format", "mp3", "--tracks", "1"});
+    ASSERT_TRUE(rip.ReadUntil("  Encoding WAV to MP3 2", std::chrono::seconds(30))) << rip.Output();
+    ASSERT_EQ(TemporaryFiles(), 1u);  // the track's WAV, while its MP3 is being written
+    rip.Signal(c.signal);
+    const int status = rip.Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status)) << rip.Output();
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << rip.Output();
+    EXPECT_NE(rip.Output().find(") User canceled the operation."), std::string::npos) << rip.Output();
+    EXPECT_EQ(test::FileNames(temp / "out"), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(), 0u);
+  }
 }
 
 // --secure takes no value: the options after it keep theirs. Test and copy is on for that

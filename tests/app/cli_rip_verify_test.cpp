@@ -9,6 +9,7 @@
 #include "cdrom/scsi_driver_image.h"
 #include "core/text_format.h"
 #include "freedb/disc_id.h"
+#include "support/child_process.h"
 #include "support/hostile_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -175,6 +176,35 @@ TEST_F(CliRipVerifyTest, ATrackWhoseJobFailedAfterItWasReadGetsNoVerdict) {
   const std::string log = RipLog();
   EXPECT_NE(log.find(verdict1), std::string::npos) << log;
   EXPECT_EQ(log.find(Hex(sample.v1[1]) + "] (AR v1)"), std::string::npos) << log;
+}
+
+// Ctrl+C once every file was committed, while the look-up waits on a server that holds
+// it: only the look-up is cut short. The rip log, the file list and the play list are
+// written, and the rip exits 0.
+TEST_F(CliRipVerifyTest, AnInterruptAfterTheLastFileOnlyCutsTheLookUpShort) {
+  test::HostileServer holding({test::AnswerThenStall("")});
+  const std::string server = FormatText("http://127.0.0.1:%d/accuraterip/", static_cast<int>(holding.port()));
+  test::ChildProcess rip({"env", "HOME=" + temp / "user", "TMPDIR=" + temp / "tmp",
+                          "SONVAREK_ACCURATERIP_SERVER=" + server, SONVAREK_CLI, "--home", temp / "home", "rip",
+                          "--image", kSampleCue, "--output", temp / "out", "--format", "wav", "--rule", "<number>",
+                          "--album", "Sample: Disc", "--playlist", temp / "list.m3u"});
+  // The look-up's request comes after the last file's rename; reading the output meanwhile
+  // keeps the program from blocking on it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (holding.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    rip.ReadUntil("\x01", std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(holding.requests().size(), 1u) << rip.Output();
+  ASSERT_TRUE(fs::exists(temp / "out/05.WAV"));
+  rip.Signal(SIGINT);
+  const int status = rip.Wait(std::chrono::seconds(30));
+  ASSERT_TRUE(WIFEXITED(status)) << rip.Output();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << rip.Output();
+  std::string list;
+  for (const char* name : {"01", "02", "03", "04", "05"}) list += temp / "out/" + name + ".WAV\n";
+  EXPECT_EQ(test::ReadWholeFile(temp / "list.m3u"), list);
+  EXPECT_NE(rip.Output().find("  " + temp / "out/05.WAV\n"), std::string::npos) << rip.Output();
+  EXPECT_NE(RipLog().find("The AccurateRip look-up was cancelled."), std::string::npos) << RipLog();
 }
 
 }  // namespace

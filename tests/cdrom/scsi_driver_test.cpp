@@ -1,12 +1,19 @@
 #include "cdrom/scsi_driver.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
+#include "cdrom/image_drive.h"
 #include "cdrom/scsi_driver_98.h"
 #include "cdrom/scsi_driver_native.h"
 #include "cdrom/sg_device.h"
 #include "cdrom_test_support.h"
+#include "support/image_fixture.h"
 
 namespace sonvarek {
 namespace {
@@ -271,6 +278,101 @@ TEST_F(ScsiDriverTest, ADriveThatCannotBeOpenedKeepsAnEmptyRecord) {
   EXPECT_EQ(driver.UnitErrors(), std::vector<std::string>{temp / "dev/sr0" + ": Permission denied"});
   EXPECT_FALSE(driver.Init(0));  // the selected drive cannot be opened
   EXPECT_EQ(driver.DeviceCount(), 0);
+}
+
+// Hands commands to an image drive and notes whether a second one ever came while one
+// was still on the device. Once armed, the next command waits (bounded) for another to
+// come, so that callers who do overlap cannot miss each other.
+class OverlapWatchingDevice final : public ScsiDevice {
+ public:
+  explicit OverlapWatchingDevice(std::unique_ptr<ScsiDevice> inner) : inner_(std::move(inner)) {}
+
+  ScsiOutcome Execute(const ScsiRequest& request) override {
+    {
+      std::unique_lock lock(mutex_);
+      if (++inFlight_ > 1) overlapped_ = true;
+      entered_.notify_all();
+      if (armed_) {
+        armed_ = false;
+        entered_.wait_for(lock, std::chrono::milliseconds(500), [this] { return inFlight_ > 1; });
+      }
+    }
+    ScsiOutcome outcome = inner_->Execute(request);
+    std::lock_guard lock(mutex_);
+    --inFlight_;
+    return outcome;
+  }
+  void Arm() {
+    std::lock_guard lock(mutex_);
+    armed_ = true;
+  }
+  bool Overlapped() const {
+    std::lock_guard lock(mutex_);
+    return overlapped_;
+  }
+
+ private:
+  std::unique_ptr<ScsiDevice> inner_;
+  mutable std::mutex mutex_;
+  std::condition_variable entered_;
+  int inFlight_ = 0;
+  bool armed_ = false;
+  bool overlapped_ = false;
+};
+
+class WatchingOpener final : public UnitOpener {
+ public:
+  std::unique_ptr<ScsiDevice> Open(const UnitLocation& unit, std::string& error) override {
+    std::unique_ptr<ImageDrive> drive = ImageDrive::Load(unit.path, ImageDriveOptions{}, error);
+    if (!drive) return nullptr;
+    auto watched = std::make_unique<OverlapWatchingDevice>(std::move(drive));
+    device = watched.get();
+    return watched;
+  }
+  OverlapWatchingDevice* device = nullptr;  // the last one opened, owned by the driver
+};
+
+// The player, the media-change handling and a rip may use one driver at once: every
+// reader gets its own sectors, and the device never has two commands at a time.
+TEST_F(ScsiDriverTest, CommandsFromSeveralThreadsNeverOverlapOnTheDevice) {
+  const std::string cue = test::WriteDiscImage(temp.Path(), {300, 200});
+  for (bool generic : {false, true}) {
+    SCOPED_TRACE(generic ? "generic kind" : "native kind");
+    WatchingOpener watching;
+    DriveSources sources{{temp / "sys", temp / "dev"}, {cue}, &watching};
+    std::unique_ptr<CSCSIDriver> driver;
+    if (generic) {
+      driver = std::make_unique<CSCSIDriver98>(settings, sources);
+    } else {
+      driver = std::make_unique<CSCSIDriverNative>(settings, sources);
+    }
+    ASSERT_TRUE(driver->Init(0));
+    ASSERT_NE(watching.device, nullptr);
+    watching.device->Arm();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<uint8_t> buffer(8 * kSectorBytes);
+        for (uint32_t i = 0; i < 40; ++i) {
+          const uint32_t first = (t * 97 + i * 13) % 490;
+          const uint32_t count = 1 + (t + i) % 8;
+          CDDAReadRequest request{first, count, static_cast<uint32_t>(buffer.size()), buffer.data()};
+          const std::string expected = test::AddressedSectors(first, first + count);
+          if (driver->ReadCDDA(request) == 0 ||
+              !std::equal(expected.begin(), expected.end(), reinterpret_cast<const char*>(buffer.data()))) {
+            ++wrong;
+          }
+          DiscTOC toc;
+          if (i % 8 == t && (driver->ReadTOC(toc, 0) == 0 || toc.LastTrack() != 2)) ++wrong;
+          if (!driver->LastErrorText().empty()) ++wrong;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(watching.device->Overlapped());
+  }
 }
 
 }  // namespace

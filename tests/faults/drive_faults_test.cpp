@@ -138,7 +138,8 @@ TEST_F(DriveFaultsTest, UnreadableSectorsFailTheTrackOrBecomeSilenceWithSkipOnEr
     int status = rip.Wait(std::chrono::seconds(60));
     const bool fails = !c.skip && c.bad.find('*') == std::string::npos;
     ASSERT_TRUE(WIFEXITED(status)) << rip.Output();
-    EXPECT_EQ(WEXITSTATUS(status), fails ? 1 : 0) << rip.Output();
+    // Sectors made silence keep the files, but the status tells that the rip log lists them.
+    EXPECT_EQ(WEXITSTATUS(status), fails || c.silentSector > 0 ? 1 : 0) << rip.Output();
     EXPECT_EQ(LogLines(rip.Output()), c.lines) << rip.Output();
 
     EXPECT_EQ(test::WholeWavData(temp / "out/01.WAV"), Sectors(0, 100));

@@ -216,6 +216,32 @@ TEST_F(CddbExchangeTest, ASilentServerTimesOutWithTheSocketErrorText) {
   EXPECT_TRUE(worker.done()->WaitFor(std::chrono::seconds(1)));
 }
 
+// One byte every 20 ms never lets the 20 s silence run out; the whole exchange ends at
+// its own deadline (60 s unless the caller sets it) with a line that says so.
+TEST_F(CddbExchangeTest, AServerThatNeverFinishesItsAnswerIsCutAtTheTotalDeadline) {
+  EXPECT_EQ(CddbExchangeLimits().total, std::chrono::seconds(60));
+  test::LoopbackPeer drip([](int connection) {
+    test::LoopbackPeer::Receive(connection, [](const std::string& got) { return got.ends_with("\r\n"); });
+    test::SendPieces(connection, "HTTP/1.0 200 OK\r\n\r\n200 rock 1102f003 " + std::string(5000, 'x'), 1,
+                     std::chrono::milliseconds(20));
+  });
+  CddbWorker worker;
+  TcpExchangeLimits limits = CddbExchangeLimits();
+  limits.total = std::chrono::seconds(2);
+  CddbRequest request = RequestTo(drip.port());
+  request.requestText = "cmd=cddb+stat\r\n";
+  ASSERT_TRUE(worker.StartQuery(request, queue, limits));
+  std::string failure;
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (failure.empty() && Clock::now() < deadline) {
+    queue->Deliver([&](const WindowMessage& message) {
+      if (message.id == Message::CddbError) failure = message.text;
+    }, std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(failure, "The server 127.0.0.1 did not finish its answer within 2 seconds.");
+  EXPECT_TRUE(worker.done()->WaitFor(std::chrono::seconds(1)));
+}
+
 TEST_F(CddbExchangeTest, AnAnswerPastTheCapIsAFailureNotACutEntry) {
   test::LoopbackPeer flood([](int connection) {
     test::LoopbackPeer::Receive(connection, [](const std::string& got) { return got.ends_with("\r\n"); });

@@ -229,6 +229,27 @@ TEST(TcpExchange, ACancelOrTheTimeOutEndsAWaitOnASilentPeer) {
   }
 }
 
+// A peer that is never silent long enough for the time-out, but never finishes either:
+// the whole exchange has its own deadline, and what came before it is kept.
+TEST(TcpExchange, APeerThatDripsItsAnswerIsCutAtTheTotalDeadline) {
+  LoopbackPeer peer([](int connection, const PeerEnding&) {
+    LoopbackPeer::Receive(connection, [](const std::string& got) { return got.size() >= 7; });
+    test::SendPieces(connection, std::string(5000, 'd'), 1, 20ms);  // until the client goes
+  });
+  ManualResetEvent cancel;
+  TcpExchangeLimits limits;
+  limits.timeout = 2s;
+  limits.total = 400ms;
+  Record run = ExchangeWith(peer.port(), "request", cancel, limits);
+  EXPECT_EQ(run.result.outcome, TcpOutcome::Overdue);
+  EXPECT_EQ(run.stages, kAllStages);
+  EXPECT_FALSE(run.result.answer.empty());
+  EXPECT_EQ(run.result.answer, std::string(run.result.answer.size(), 'd'));
+  EXPECT_GE(run.took, 400ms);
+  EXPECT_LT(run.took, 2s);
+  EXPECT_EQ(TotalSeconds(limits), 1);  // rounded up for the messages
+}
+
 TEST(TcpExchange, ARefusedConnectionFailsWithEconnrefused) {
   uint16_t port = 0;
   { Descriptor closedAgain = ListenOnLoopback(&port); }

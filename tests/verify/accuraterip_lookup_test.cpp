@@ -167,6 +167,22 @@ TEST(LookUpAccurateRip, SilentServerFailsAfterTheTimeOut) {
   EXPECT_LT(elapsed, 3s);
 }
 
+// A server dripping its answer never falls silent for the time-out: the look-up still ends,
+// at the total deadline (60 s unless given), with a verdict that says so.
+TEST(LookUpAccurateRip, AServerThatNeverFinishesIsCutAtTheTotalDeadline) {
+  EXPECT_EQ(TcpExchangeLimits{}.total, 60s);
+  HostileServer server({test::AnswerByteByByte(Ok(std::string(5000, 'x')), 20ms)});
+  ManualResetEvent cancel;
+  TcpExchangeLimits limits = ShortLimits();
+  limits.total = 2s;
+  const auto start = std::chrono::steady_clock::now();
+  const AccurateRipLookup lookup = LookUpAccurateRip(BaseOf(server), kDisc, cancel, limits);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(lookup.outcome, LookupOutcome::Failed);
+  EXPECT_EQ(lookup.failure, "The AccurateRip server 127.0.0.1:" + std::to_string(server.port()) +
+                                " did not finish its answer within 2 seconds.");
+}
+
 TEST(LookUpAccurateRip, CancelEndsAWaitingLookUp) {
   HostileServer server({AnswerThenStall("HTTP/1.0 200 OK\r\n")});
   ManualResetEvent cancel;
