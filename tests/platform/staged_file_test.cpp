@@ -1,6 +1,10 @@
 #include "platform/staged_file.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -82,6 +86,34 @@ TEST(StagedFile, AFolderThatCannotTakeFilesFailsTheCreation) {
   StagedFile missing = StagedFile::Create(temp / "no/such/folder/x");
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(missing.error(), ENOENT);
+}
+
+// A writer killed before its commit leaves ".NAME.XXXXXX" behind; the next save of
+// NAME removes such files once they are a day old, and nothing that only resembles one.
+TEST(StagedFile, ACommitRemovesItsNamesLeftoversOlderThanADay) {
+  test::TempFolder temp;
+  std::filesystem::create_directory(temp / ".song.wav.Dir123");
+  std::filesystem::create_symlink("song.wav", temp / ".song.wav.Lnk123");
+  for (const char* name : {".song.wav.aB3dE9", ".song.wav.Young1", ".song.wav.abc12", ".song.wav.abc1234",
+                           ".song.wav.ab-d12", ".other.wav.aB3dE9", "song.wav.aB3dE9", ".song.wav.lock"}) {
+    test::WriteWholeFile(temp / name, "left");
+  }
+  const timespec twoDaysAgo{time(nullptr) - 2 * 24 * 60 * 60, 0};
+  const timespec times[2] = {twoDaysAgo, twoDaysAgo};
+  for (const std::string& name : test::FileNames(temp.Path())) {
+    if (name == ".song.wav.Young1") continue;
+    ASSERT_EQ(utimensat(AT_FDCWD, (temp / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  }
+  std::vector<std::string> before = test::FileNames(temp.Path());
+
+  StagedFile staged = StagedFile::Create(temp / "song.wav");
+  ASSERT_TRUE(staged.Commit());
+  std::vector<std::string> after = test::FileNames(temp.Path());
+  std::erase(before, ".song.wav.aB3dE9");
+  before.push_back("song.wav");
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
 }
 
 // Opening for reading must not wait for a writer that never comes, nor read a device.
