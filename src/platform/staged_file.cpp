@@ -46,7 +46,7 @@ void SyncFolder(const std::string& folder) {
 }
 
 constexpr size_t kSuffixLength = 6;
-constexpr time_t kStaleSeconds = 24 * 60 * 60;
+constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
 
 bool IsSuffixLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 

@@ -108,9 +108,9 @@ TEST_F(CliDiscInfoTest, TwoRunsEditingOneDiscAtOnceKeepBothEdits) {
     test::ChildProcess other(Arguments({"info", "--title", "3=" + third}));
     ASSERT_EQ(one.Wait(std::chrono::seconds(20)), 0) << one.Output();
     ASSERT_EQ(other.Wait(std::chrono::seconds(20)), 0) << other.Output();
-    std::string saved = Run("info").out;
-    ASSERT_NE(saved.find("02  " + second + "\n03  " + third + "\n"), std::string::npos) << "round " << round << "\n"
-                                                                                          << saved;
+    const std::string both = std::string("02  ").append(second).append("\n03  ").append(third).append("\n");
+    const std::string saved = Run("info").out;
+    ASSERT_NE(saved.find(both), std::string::npos) << "round " << round << "\n" << saved;
   }
 }
 

@@ -65,10 +65,10 @@ TEST(StagedFile, NewFilesGetTheUsualModeAndAGivenModeIsKept) {
 }
 
 TEST(StagedFile, AFullDiskFailsTheWriteAndLeavesTheOldFile) {
-  test::SmallDisk disk(64 * 1024);
+  test::SmallDisk disk(uint64_t{64} * 1024);
   const std::string path = disk / "song.wav";
-  test::WriteWholeFile(path, std::string(16 * 1024, 'o'));
-  std::string block(8 * 1024, 'n');
+  test::WriteWholeFile(path, std::string(size_t{16} * 1024, 'o'));
+  std::string block(size_t{8} * 1024, 'n');
   {
     test::FullDiskScope full(disk);
     StagedFile staged = StagedFile::Create(path);
@@ -77,7 +77,7 @@ TEST(StagedFile, AFullDiskFailsTheWriteAndLeavesTheOldFile) {
     for (int i = 0; i < 32 && !failed; ++i) failed = !staged.file().WriteAll(block.data(), block.size());
     EXPECT_TRUE(failed);
   }
-  EXPECT_EQ(test::ReadWholeFile(path), std::string(16 * 1024, 'o'));
+  EXPECT_EQ(test::ReadWholeFile(path), std::string(size_t{16} * 1024, 'o'));
   EXPECT_EQ(test::FileNames(disk.Path()), std::vector<std::string>{"song.wav"});
 }
 
@@ -98,7 +98,7 @@ TEST(StagedFile, ACommitRemovesItsNamesLeftoversOlderThanADay) {
                            ".song.wav.ab-d12", ".other.wav.aB3dE9", "song.wav.aB3dE9", ".song.wav.lock"}) {
     test::WriteWholeFile(temp / name, "left");
   }
-  const timespec twoDaysAgo{time(nullptr) - 2 * 24 * 60 * 60, 0};
+  const timespec twoDaysAgo{time(nullptr) - time_t{2} * 24 * 60 * 60, 0};
   const timespec times[2] = {twoDaysAgo, twoDaysAgo};
   for (const std::string& name : test::FileNames(temp.Path())) {
     if (name == ".song.wav.Young1") continue;
