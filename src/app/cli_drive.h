@@ -29,7 +29,9 @@ bool WalkDiscArguments(const std::vector<std::string>& arguments, size_t first, 
 // of the program folder over them. Notices go to the command's error stream.
 struct CliDisc {
   explicit CliDisc(const CommandContext& context)
-      : notice(context.err), folders(SystemFolders(context.home)), settings(LoadSettings(folders, notice, OutputFolderAtLoad::Leave)),
+      : notice(context.err),
+        folders(SystemFolders(context.home)),
+        settings(LoadSettings(folders, notice, OutputFolderAtLoad::Leave)),
         session(settings, notice, folders.programFolder) {}
 
   StreamNotice notice;

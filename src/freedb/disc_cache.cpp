@@ -131,7 +131,9 @@ bool LoadDiscCache(std::string_view programFolder, const DiscTOC& lbaToc, DiscRe
   const std::string path = DiscCachePath(programFolder, id);
   ProfileLoad outcome = ProfileLoad::Missing;
   ProfileFile file = ProfileFile::Load(path, &outcome);
-  if (outcome == ProfileLoad::NotRegular) notice.Show(FormatText(text::kDiscCacheNotRegular, path), NoticeKind::Warning);
+  if (outcome == ProfileLoad::NotRegular) {
+    notice.Show(FormatText(text::kDiscCacheNotRegular, path), NoticeKind::Warning);
+  }
   ReadDiscCache(file, lbaToc, disc);
   return true;
 }

@@ -87,7 +87,9 @@ ProfileFile DiscSession::LoadCdPlayerIni() {
   const std::string path = CdPlayerIniPath(programFolder_);
   ProfileLoad outcome = ProfileLoad::Missing;
   ProfileFile file = ProfileFile::Load(path, &outcome);
-  if (outcome == ProfileLoad::NotRegular) notice_.Show(FormatText(text::kCdPlayerIniNotRegular, path), NoticeKind::Warning);
+  if (outcome == ProfileLoad::NotRegular) {
+    notice_.Show(FormatText(text::kCdPlayerIniNotRegular, path), NoticeKind::Warning);
+  }
   return file;
 }
 

@@ -10,8 +10,8 @@
 
 #include "cdrom/disc_reader.h"
 #include "cdrom/scsi_driver.h"
-#include "core/records.h"
 #include "core/profile_file.h"
+#include "core/records.h"
 #include "core/settings.h"
 #include "freedb/disc_id.h"
 #include "platform/file_lock.h"
