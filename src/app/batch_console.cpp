@@ -89,7 +89,9 @@ int RunBatchOnConsole(std::unique_ptr<ConversionBatch> batch, UserNotice& notice
 int RunFileBatchOnConsole(BatchKind kind, const std::vector<std::string>& files, const FileBatchOverrides& overrides,
                           const CommandContext& context) {
   StreamNotice notice(context.err);
-  Settings settings = LoadSettings(SystemFolders(context.home), notice);
+  const PlatformFolders folders = SystemFolders(context.home);
+  Settings settings = LoadSettings(folders, notice, OutputFolderAtLoad::Leave);
+  if (kind != BatchKind::Normalize && overrides.outputFolder.empty()) MakeOutputFolder(settings, folders, notice);
   if (!ApplyFileBatchOverrides(overrides, settings)) {
     TellUser(context.err, text::kCantOpenOutputDirectory);
     return kExitFailed;

@@ -95,6 +95,15 @@ std::span<const CliCommand> CliCommands() { return kCommands; }
 
 void TellUser(std::ostream& err, std::string_view line) { err << text::kCliPrefix << line << '\n'; }
 
+bool TakeOutputFolder(const std::string& value, std::string& folder, std::ostream& err) {
+  if (value.empty()) {
+    TellUser(err, text::kCliOutputEmpty);
+    return false;
+  }
+  folder = value;
+  return true;
+}
+
 void StreamNotice::Show(std::string_view line, NoticeKind /*kind*/) { TellUser(err_, line); }
 
 std::optional<int32_t> ParseCliNumber(std::string_view text) { return ParseWholeNumber<int32_t>(text); }

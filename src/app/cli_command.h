@@ -53,6 +53,10 @@ class StreamNotice final : public UserNotice {
 // Prints "sonvarek: " and the text as one line on the error stream.
 void TellUser(std::ostream& err, std::string_view line);
 
+// The value of --output into `folder`; false, after telling why, for an empty one,
+// which would otherwise stand for the setting's folder unnoticed.
+bool TakeOutputFolder(const std::string& value, std::string& folder, std::ostream& err);
+
 // An option's number: decimal digits with an optional '-', nothing else, within 32
 // bits; nothing otherwise ("abc", "12x", "", " 5"). Unlike the profile-file rules,
 // a typing mistake is refused rather than read as 0 or a prefix.

@@ -24,11 +24,14 @@ bool TakeDriveOption(const std::vector<std::string>& arguments, size_t& i, Drive
 bool WalkDiscArguments(const std::vector<std::string>& arguments, size_t first, DriveChoice& drive, const char* usage,
                        std::ostream& err, const std::function<bool(const std::string& name, const std::string& value)>& take);
 
-// What a disc command stands on: the settings loaded as at start-up and the disc
-// session of the program folder over them. Notices go to the command's error stream.
+// What a disc command stands on: the settings loaded as at start-up (the output
+// folder is left for the commands that write into it to make) and the disc session
+// of the program folder over them. Notices go to the command's error stream.
 struct CliDisc {
   explicit CliDisc(const CommandContext& context)
-      : notice(context.err), folders(SystemFolders(context.home)), settings(LoadSettings(folders, notice)),
+      : notice(context.err),
+        folders(SystemFolders(context.home)),
+        settings(LoadSettings(folders, notice, OutputFolderAtLoad::Leave)),
         session(settings, notice, folders.programFolder) {}
 
   StreamNotice notice;

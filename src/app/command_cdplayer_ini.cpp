@@ -40,6 +40,7 @@ int RunCdPlayerIniCommand(const CommandContext& context) {
   std::optional<ExchangeOptions> options = ParseExchangeOptions(context.arguments, context.err);
   if (!options) return kExitUsage;
   CliDisc disc(context);
+  disc.session.HoldDiscFileFromLoading();  // it saves the disc it loads
   DiscSession& session = disc.session;
   if (int status = ExitStatusOf(session.Open(options->drive)); status != kExitOk) return status;
   CdPlayerIniExchange exchange = ExchangeCdPlayerIni(session, options->direction);

@@ -16,7 +16,7 @@ int RunDecodeCommand(const CommandContext& context) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--output" && i + 1 < arguments.size()) {
-      overrides.outputFolder = arguments[++i];
+      if (!TakeOutputFolder(arguments[++i], overrides.outputFolder, context.err)) return kExitUsage;
     } else if (argument.rfind("--", 0) == 0) {
       TellUser(context.err, FormatText(text::kCliDecodeUnknownOption, argument));
       return kExitUsage;

@@ -15,6 +15,7 @@ int RunEjectCommand(const CommandContext& context) {
   };
   if (!WalkDiscArguments(context.arguments, 0, drive, text::kCliEjectUsage, context.err, take)) return kExitUsage;
   CliDisc disc(context);
+  disc.session.HoldDiscFileFromLoading();  // it saves the disc it loads
   if (int status = ExitStatusOf(disc.session.Open(drive)); status != kExitOk) return status;
   return disc.session.Eject() ? kExitOk : kExitFailed;
 }

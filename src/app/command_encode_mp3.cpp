@@ -34,7 +34,7 @@ bool ParseEncodeOptions(const CommandContext& context, EncodeOptions& options) {
         return false;
       }
     } else if (argument == "--output" && hasValue) {
-      options.overrides.outputFolder = arguments[++i];
+      if (!TakeOutputFolder(arguments[++i], options.overrides.outputFolder, context.err)) return false;
     } else if (argument.rfind("--", 0) == 0) {
       TellUser(context.err, FormatText(text::kCliEncodeUnknownOption, argument));
       return false;

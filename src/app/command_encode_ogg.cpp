@@ -29,7 +29,7 @@ bool ParseEncodeOggOptions(const CommandContext& context, EncodeOggOptions& opti
         return false;
       }
     } else if (argument == "--output" && hasValue) {
-      options.overrides.outputFolder = arguments[++i];
+      if (!TakeOutputFolder(arguments[++i], options.overrides.outputFolder, context.err)) return false;
     } else if (argument.rfind("--", 0) == 0) {
       TellUser(context.err, FormatText(text::kCliEncodeOggUnknownOption, argument));
       return false;

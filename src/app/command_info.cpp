@@ -66,6 +66,7 @@ int RunInfoCommand(const CommandContext& context) {
   std::optional<InfoOptions> options = ParseInfoOptions(context.arguments, context.err);
   if (!options) return kExitUsage;
   CliDisc disc(context);
+  disc.session.HoldDiscFileFromLoading();  // it saves the disc it loads
   DiscSession& session = disc.session;
   if (int status = ExitStatusOf(session.Open(options->drive)); status != kExitOk) return status;
   ApplyDiscEdits(*options, session);

@@ -64,6 +64,7 @@ int RunQueryCommand(const CommandContext& context) {
   std::optional<QueryOptions> options = ParseQueryOptions(context.arguments, context.err);
   if (!options) return kExitUsage;
   CliDisc disc(context);
+  disc.session.HoldDiscFileFromLoading();  // it saves the disc it loads
   DiscSession& session = disc.session;
   if (int status = ExitStatusOf(session.Open(options->drive)); status != kExitOk) return status;
   InterruptCatcher interrupt;

@@ -52,7 +52,7 @@ std::optional<RipOptions> ParseRipOptions(const std::vector<std::string>& argume
     } else if (auto format = argument == "--format" ? FormatNamed(value) : std::nullopt) {
       options.overrides.format = format;
     } else if (argument == "--output") {
-      options.overrides.outputFolder = value;
+      if (!TakeOutputFolder(value, options.overrides.outputFolder, err)) return std::nullopt;
     } else if (argument == "--rule") {
       options.overrides.namingRule = value;
     } else if (argument == "--playlist") {
@@ -94,6 +94,7 @@ int RunRipCommand(const CommandContext& context) {
   Settings& settings = disc.settings;
   StreamNotice& notice = disc.notice;
   if (int status = ApplyOverrides(options->overrides, settings, context.err); status != kExitOk) return status;
+  if (options->overrides.outputFolder.empty()) MakeOutputFolder(settings, disc.folders, notice);
 
   // The disc loads as in the main window, texts of the local disc database included;
   // the texts given here name this run's files only and are never saved.

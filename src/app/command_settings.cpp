@@ -6,8 +6,9 @@
 
 namespace sonvarek {
 
-// Loads the settings as start-up does (defaults, corrections, derived folders,
-// folder creation) and prints them the way they would be saved.
+// Loads the settings as start-up does (defaults, corrections, derived folders; the
+// output folder is not made, as nothing is written into it) and prints them the way
+// they would be saved.
 int RunSettingsCommand(const CommandContext& context) {
   if (!context.arguments.empty()) {
     TellUser(context.err, text::kCliSettingsArguments);
@@ -15,7 +16,7 @@ int RunSettingsCommand(const CommandContext& context) {
   }
   StreamNotice notice(context.err);
   PlatformFolders folders = SystemFolders(context.home);
-  Settings settings = LoadSettings(folders, notice);
+  Settings settings = LoadSettings(folders, notice, OutputFolderAtLoad::Leave);
   ProfileFile profile;
   WriteSettings(settings, GeometryFromSettings(settings), profile);
   context.out << profile.Text();

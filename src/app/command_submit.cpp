@@ -49,6 +49,7 @@ int RunSubmitCommand(const CommandContext& context) {
   std::optional<SubmitOptions> options = ParseSubmitOptions(context.arguments, context.err);
   if (!options) return kExitUsage;
   CliDisc disc(context);
+  disc.session.HoldDiscFileFromLoading();  // it saves the disc it loads
   if (!SubmissionEmailAccepted(disc.settings)) {
     TellUser(context.err, text::kSubmitEmailMissing);
     return kExitFailed;

@@ -6,7 +6,6 @@
 #include <array>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "platform/file.h"
@@ -86,14 +85,16 @@ std::string CutUtf8(std::string text, size_t limit) {
   return text;
 }
 
-// Grows with what is read, so a small file costs no more than its size.
-std::string ReadAtMost(std::istream& stream, size_t limit) {
+// Grows with what is read, so a small file costs no more than its size. Nothing
+// when the file fails while it is read.
+std::optional<std::string> ReadAtMost(File& file, size_t limit) {
   std::string text;
   std::array<char, 16384> block{};
   while (text.size() < limit) {
-    stream.read(block.data(), static_cast<std::streamsize>(std::min(block.size(), limit - text.size())));
-    if (stream.gcount() <= 0) break;
-    text.append(block.data(), static_cast<size_t>(stream.gcount()));
+    int64_t count = file.Read(block.data(), std::min(block.size(), limit - text.size()));
+    if (count < 0) return std::nullopt;
+    if (count == 0) break;
+    text.append(block.data(), static_cast<size_t>(count));
   }
   return text;
 }
@@ -120,11 +121,14 @@ int32_t ParseProfileInt(std::string_view text) {
 }
 
 ProfileFile ProfileFile::Load(const std::string& path, ProfileLoad* outcome) {
-  std::ifstream stream(path, std::ios::binary);
-  if (outcome != nullptr) *outcome = ProfileLoad::Missing;
-  if (!stream) return ProfileFile();
+  // Opened the way every input is: a FIFO or a device is refused without waiting on it.
+  File file = File::Open(path, File::Mode::Read);
+  if (outcome != nullptr) *outcome = file.NotRegular() ? ProfileLoad::NotRegular : ProfileLoad::Missing;
+  if (!file.IsOpen()) return ProfileFile();
   // One byte past the limit tells a file of exactly the limit from a larger one.
-  std::string text = ReadAtMost(stream, kLargestProfileBytes + 1);
+  std::optional<std::string> read = ReadAtMost(file, kLargestProfileBytes + 1);
+  if (!read) return ProfileFile();
+  std::string text = std::move(*read);
   const bool cut = text.size() > kLargestProfileBytes;
   if (cut) {
     size_t lastBreak = text.rfind('\n', kLargestProfileBytes - 1);
@@ -232,10 +236,11 @@ std::string ProfileFile::Text() const {
 }
 
 bool ProfileFile::Save(const std::string& path, std::string* errorText) const {
+  const std::string target = PathThroughLinks(path);
   struct stat old {};
-  const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   const std::string text = Text();
-  StagedFile file = StagedFile::Create(path, mode);
+  StagedFile file = StagedFile::Create(target, mode);
   if (file.IsOpen() && file.file().WriteAll(text.data(), text.size()) && file.Commit()) return true;
   if (errorText != nullptr) *errorText = file.file().error() != 0 ? file.file().ErrorText() : file.ErrorText();
   return false;

@@ -18,6 +18,7 @@ enum class ProfileLoad {
   Missing,  // absent or unreadable: an empty profile
   Whole,
   Cut,  // larger than kLargestProfileBytes: read up to the last whole line inside that size
+  NotRegular,  // a FIFO, a device or a folder, refused unread: an empty profile
 };
 
 // A profile file (Settings.ini, cdplayer.ini, the disc cache files) held in memory
@@ -34,8 +35,9 @@ class ProfileFile {
  public:
   ProfileFile() = default;
 
-  // A missing or unreadable file loads as an empty profile. Saving a cut profile
-  // writes only what was read.
+  // A missing or unreadable file loads as an empty profile, and so does a FIFO, a
+  // device or a folder, refused without waiting on it. Saving a cut profile writes
+  // only what was read.
   static ProfileFile Load(const std::string& path, ProfileLoad* outcome = nullptr);
   static ProfileFile Parse(std::string_view text);
 
@@ -63,7 +65,8 @@ class ProfileFile {
 
   std::string Text() const;
   // Writes the whole file to a temporary file in the same folder, flushes it to disk
-  // and renames it over `path`, so a crash leaves either the old or the new file.
+  // and renames it over `path`, so a crash leaves either the old or the new file. A
+  // symbolic link at `path` is written through and stays a link.
   bool Save(const std::string& path, std::string* errorText = nullptr) const;
 
  private:

@@ -7,6 +7,7 @@
 #include "core/proxy_password.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/program_folder.h"
 
@@ -172,12 +173,7 @@ bool FallsBack(std::string_view folder, std::string_view fallback, FolderTexts t
   return true;
 }
 
-void MakeFolders(Settings& settings, const PlatformFolders& folders, UserNotice& notice) {
-  if (FallsBack(settings.effectiveOutputFolder, folders.defaultOutputFolder,
-                {text::kCantOpenOutputDirectory, text::kOutputFolderUsedInstead}, notice)) {
-    settings.OutputFolder = folders.defaultOutputFolder;
-    settings.effectiveOutputFolder = WithOneTrailingSlash(settings.OutputFolder);
-  }
+void MakeTemporaryFolder(Settings& settings, const PlatformFolders& folders, UserNotice& notice) {
   if (FallsBack(settings.temporaryFolder, folders.systemTemporaryFolder,
                 {text::kCantOpenTempDirectory, text::kTempFolderUsedInstead}, notice)) {
     settings.TEMPDIRECTORY = WithOneTrailingSlash(folders.systemTemporaryFolder);
@@ -186,6 +182,14 @@ void MakeFolders(Settings& settings, const PlatformFolders& folders, UserNotice&
 }
 
 }  // namespace
+
+void MakeOutputFolder(Settings& settings, const PlatformFolders& folders, UserNotice& notice) {
+  if (FallsBack(settings.effectiveOutputFolder, folders.defaultOutputFolder,
+                {text::kCantOpenOutputDirectory, text::kOutputFolderUsedInstead}, notice)) {
+    settings.OutputFolder = folders.defaultOutputFolder;
+    settings.effectiveOutputFolder = WithOneTrailingSlash(settings.OutputFolder);
+  }
+}
 
 PlatformFolders SystemFolders(std::string_view programFolderOverride) {
   return {FindProgramFolder(programFolderOverride), DefaultOutputFolder(), SystemTemporaryFolder()};
@@ -221,13 +225,17 @@ Settings ReadSettings(const ProfileFile& profile, const PlatformFolders& folders
   return settings;
 }
 
-Settings LoadSettings(const PlatformFolders& folders, UserNotice& notice) {
+Settings LoadSettings(const PlatformFolders& folders, UserNotice& notice, OutputFolderAtLoad output) {
   const std::string path = SettingsFilePath(folders);
   ProfileLoad outcome = ProfileLoad::Missing;
   ProfileFile profile = ProfileFile::Load(path, &outcome);
   if (outcome == ProfileLoad::Cut) notice.Show(FormatText(text::kSettingsFileTooLarge, path), NoticeKind::Warning);
+  if (outcome == ProfileLoad::NotRegular) {
+    notice.Show(FormatText(text::kSettingsFileNotRegular, path), NoticeKind::Warning);
+  }
   Settings settings = ReadSettings(profile, folders);
-  MakeFolders(settings, folders, notice);
+  if (output == OutputFolderAtLoad::Make) MakeOutputFolder(settings, folders, notice);
+  MakeTemporaryFolder(settings, folders, notice);
   return settings;
 }
 
@@ -258,7 +266,14 @@ bool SaveSettings(const Settings& settings, const WindowGeometry& geometry, cons
                   std::string* errorText) {
   std::string path = SettingsFilePath(folders);
   MakeSureDirectoryPathExists(path);
-  ProfileFile profile = ProfileFile::Load(path);
+  // Keys of other programs and other sections are kept; a second instance saving at
+  // the same moment must not drop them between its read and its write.
+  FileLock lock = FileLock::Acquire(path);
+  ProfileFile profile;
+  if (!LoadForUpdate(path, profile)) {
+    if (errorText != nullptr) *errorText = FormatText(text::kSettingsFileUnreadable, path);
+    return false;
+  }
   WriteSettings(settings, geometry, profile);
   return profile.Save(path, errorText);
 }

@@ -15,6 +15,8 @@ inline constexpr char kCantOpenTempDirectory[] = "Can't open temp directory!";
 inline constexpr char kOutputFolderUsedInstead[] = "The output folder %s is used instead.";
 inline constexpr char kTempFolderUsedInstead[] = "The temporary folder %s is used instead.";
 inline constexpr char kSettingsFileTooLarge[] = "%s is too large: only its first 1 MiB was read.";
+inline constexpr char kSettingsFileNotRegular[] = "%s is not a regular file: it was not read, and the defaults are used.";
+inline constexpr char kSettingsFileUnreadable[] = "%s could not be read whole, so the settings were not saved over it";
 
 // Output naming
 inline constexpr char kNamingRuleNeedsToken[] =
@@ -208,6 +210,7 @@ inline constexpr char kCliSummaryNormalize[] = "normalize WAV files in place to 
 inline constexpr char kCliUnknownCommand[] = "unknown command '%s'";
 inline constexpr char kCliHomeNeedsFolder[] = "--home needs a folder";
 inline constexpr char kCliOptionNeedsValue[] = "%s needs a value";
+inline constexpr char kCliOutputEmpty[] = "--output needs a folder, not an empty name";
 inline constexpr char kCliDriveOnce[] = "give --device or --image once";
 inline constexpr char kCliDeviceNumber[] = "--device needs a unit number, not '%s'";
 inline constexpr char kCliNoSuchUnit[] = "there is no unit %d (%d found)";
@@ -360,9 +363,11 @@ inline constexpr char kUdevCantWatch[] = "cannot watch udev for media changes";
 inline constexpr char kCannotOpenDbDirectory[] = "Cannot open directory %sdb.";
 inline constexpr char kDiscCacheNotSaved[] = "The disc information could not be saved to %s: %s";
 inline constexpr char kDiscCacheUnreadable[] = "%s could not be read whole, so the disc information was not saved over it";
+inline constexpr char kDiscCacheNotRegular[] = "%s is not a regular file: the disc information in it was not read.";
 inline constexpr char kErrorReadingVolumeId[] = "Error while reading CD volume ID";
 inline constexpr char kCdPlayerIniNotSaved[] = "%s could not be written: %s";
 inline constexpr char kCdPlayerIniUnreadable[] = "%s could not be read whole, so nothing was exported to it";
+inline constexpr char kCdPlayerIniNotRegular[] = "%s is not a regular file: nothing was imported from it.";
 
 // cddb transport, query and read, submission
 inline constexpr char kCddbClientName[] = "Sonvarek 3.0";

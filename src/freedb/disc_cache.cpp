@@ -128,8 +128,19 @@ bool LoadDiscCache(std::string_view programFolder, const DiscTOC& lbaToc, DiscRe
   disc.entries[0].Title = text::kAllTracks;
   disc.entryCount = 1;
   if (preload) preload(disc);
-  ReadDiscCache(ProfileFile::Load(DiscCachePath(programFolder, id)), lbaToc, disc);
+  const std::string path = DiscCachePath(programFolder, id);
+  ProfileLoad outcome = ProfileLoad::Missing;
+  ProfileFile file = ProfileFile::Load(path, &outcome);
+  if (outcome == ProfileLoad::NotRegular) {
+    notice.Show(FormatText(text::kDiscCacheNotRegular, path), NoticeKind::Warning);
+  }
+  ReadDiscCache(file, lbaToc, disc);
   return true;
+}
+
+FileLock LockDiscCache(std::string_view programFolder, uint32_t cacheId) {
+  MakeSureDirectoryPathExists(DiscCacheFolder(programFolder));
+  return FileLock::Acquire(DiscCachePath(programFolder, cacheId));
 }
 
 bool SaveDiscCache(std::string_view programFolder, const DiscTOC& lbaToc, const DiscRecord& disc,
@@ -137,6 +148,7 @@ bool SaveDiscCache(std::string_view programFolder, const DiscTOC& lbaToc, const 
   uint32_t id = ComputeCacheDiscId(lbaToc);
   if (!MakeDiscCacheFolder(programFolder, notice)) return false;
   std::string path = DiscCachePath(programFolder, id);
+  FileLock lock = FileLock::Acquire(path);
   ProfileFile file;
   if (!LoadForUpdate(path, file)) {
     notice.Show(FormatText(text::kDiscCacheUnreadable, path), NoticeKind::Error);

@@ -9,6 +9,7 @@
 #include "core/disc_toc.h"
 #include "core/profile_file.h"
 #include "core/records.h"
+#include "platform/file_lock.h"
 #include "platform/user_notice.h"
 
 namespace sonvarek {
@@ -41,13 +42,19 @@ using DiscPreload = std::function<void(DiscRecord& disc)>;
 
 // The disc's file into the record: the folder is made (false, the record untouched,
 // when it cannot be), the disc entry becomes "All Tracks" with no tracks, `preload`
-// runs, then the file is read. A missing or unreadable file leaves the defaults.
+// runs, then the file is read. A missing or unreadable file leaves the defaults, and
+// so does one that is not a regular file (a FIFO), of which the user is told.
 bool LoadDiscCache(std::string_view programFolder, const DiscTOC& lbaToc, DiscRecord& disc, UserNotice& notice,
                    const DiscPreload& preload = {});
 
+// The disc file's lock (its folder made first, for the lock to live in). A run that
+// loads, edits and saves the disc holds it across the three, so that a second such
+// run cannot load between the first one's load and save and undo its edits.
+FileLock LockDiscCache(std::string_view programFolder, uint32_t cacheId);
+
 // Writes the record's texts into the disc's file, whole or not at all (staged beside
-// it, flushed, renamed over it). A failure is told and gives false; the old file,
-// if any, is then untouched.
+// it, flushed, renamed over it), under the file's lock. A failure is told and gives
+// false; the old file, if any, is then untouched.
 bool SaveDiscCache(std::string_view programFolder, const DiscTOC& lbaToc, const DiscRecord& disc,
                    std::span<const int> trackIndexes, UserNotice& notice);
 

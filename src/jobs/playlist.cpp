@@ -52,11 +52,12 @@ bool ReadExisting(const std::string& path, std::string& text, mode_t& mode) {
 }  // namespace
 
 bool AppendPlaylist(const std::string& playlistPath, const std::vector<std::string>& files) {
+  const std::string path = PathThroughLinks(playlistPath);
   std::string text;
   mode_t mode = 0;
-  if (!ReadExisting(playlistPath, text, mode)) return false;
+  if (!ReadExisting(path, text, mode)) return false;
   for (const std::string& file : files) text += PlaylistEntry(file) + '\n';
-  StagedFile playlist = mode != 0 ? StagedFile::Create(playlistPath, mode) : StagedFile::Create(playlistPath);
+  StagedFile playlist = mode != 0 ? StagedFile::Create(path, mode) : StagedFile::Create(path);
   return playlist.IsOpen() && playlist.file().WriteAll(text.data(), text.size()) && playlist.Commit();
 }
 

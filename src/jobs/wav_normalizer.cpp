@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -128,14 +127,6 @@ bool CopyBytes(File& from, uint64_t offset, uint64_t size, File& to) {
   return true;
 }
 
-// A link is followed so that its target gets the result and the link stays a link.
-std::string ReplacedPath(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(path, error)) return path;
-  std::filesystem::path target = std::filesystem::canonical(path, error);
-  return error ? path : target.string();
-}
-
 // Writes the whole file, its samples scaled, into a new file beside it and renames
 // that over it only when every byte arrived: a cancel, a full disk or a kill
 // leaves the original exactly as it was.
@@ -143,7 +134,7 @@ PassResult WriteScaledCopy(OpenedWav& wav, const std::string& path, double facto
                            SteadyClock::time_point start) {
   struct stat original {};
   const mode_t mode = ::fstat(wav.file.descriptor(), &original) == 0 ? original.st_mode : 0644;
-  StagedFile staged = StagedFile::Create(ReplacedPath(path), mode);
+  StagedFile staged = StagedFile::Create(PathThroughLinks(path), mode);
   if (!staged.IsOpen()) {
     batch.Log(FormatLogLine(logformat::kErrorWriteFile, path, staged.ErrorText()));
     return PassResult::Failed;

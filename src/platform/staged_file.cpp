@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +43,36 @@ void SyncFolder(const std::string& folder) {
   if (descriptor < 0) return;
   ::fsync(descriptor);
   ::close(descriptor);
+}
+
+constexpr size_t kSuffixLength = 6;
+constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
+
+bool IsSuffixLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// `name` is `prefix` and a suffix of the kind RandomSuffix makes.
+bool IsStagedName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
+    if (!IsSuffixLetter(c)) return false;
+  }
+  return true;
+}
+
+// A writer killed between Create and Commit leaves its staged file behind, and no
+// later run would ever find it. Only plain files of this exact naming count, and only
+// old ones: a younger one may belong to a writer still at work.
+void RemoveStaleStagedFiles(const std::string& folder, std::string_view prefix) {
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+  if (!directory) return;
+  const int folderDescriptor = ::dirfd(directory.get());
+  const time_t staleBefore = std::time(nullptr) - kStaleSeconds;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    if (!IsStagedName(entry->d_name, prefix)) continue;
+    struct stat status {};
+    if (::fstatat(folderDescriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(status.st_mode) && status.st_mtime < staleBefore) ::unlinkat(folderDescriptor, entry->d_name, 0);
+  }
 }
 
 }  // namespace
@@ -111,8 +144,10 @@ bool StagedFile::Commit() {
   if (!written.IsOpen() || !written.Sync()) return Fail(written.error());
   written.Close();
   if (std::rename(stagingPath_.c_str(), finalPath_.c_str()) != 0) return Fail(errno);
-  stagingPath_.clear();
-  SyncFolder(FolderOf(finalPath_));
+  const std::string stagedName = NameOf(std::exchange(stagingPath_, {}));
+  const std::string folder = FolderOf(finalPath_);
+  SyncFolder(folder);
+  RemoveStaleStagedFiles(folder, std::string_view(stagedName).substr(0, stagedName.size() - kSuffixLength));
   return true;
 }
 
@@ -122,6 +157,19 @@ void StagedFile::Discard() {
   std::error_code ignored;  // a leftover temporary file never takes the final name; nothing to report
   std::filesystem::remove(stagingPath_, ignored);
   stagingPath_.clear();
+}
+
+std::string PathThroughLinks(std::string_view path) {
+  std::filesystem::path current(path);
+  // 40 links in a row is where the system itself gives up (ELOOP).
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(current, error)) break;
+    std::filesystem::path target = std::filesystem::read_symlink(current, error);
+    if (error) break;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return current.string();
 }
 
 }  // namespace sonvarek

@@ -41,6 +41,8 @@ class StagedFile {
   bool Close();
   // Close (if still open), flush the staged file to disk (a write error that shows
   // only then is reported here), rename it over the final name, flush the folder.
+  // Then the staged files of the same name that a killed writer left in the folder
+  // and that are more than a day old are removed; nothing else is touched.
   bool Commit();
   // Removes the temporary file; the final name is not touched.
   void Discard();
@@ -56,5 +58,10 @@ class StagedFile {
   std::string stagingPath_;
   int error_ = 0;
 };
+
+// The file that a write to `path` replaces: `path` itself, or the file its symbolic
+// link (or chain of links) leads to, so that the link stays a link and its target
+// gets the new contents. A link that leads nowhere gives the name it leads to.
+std::string PathThroughLinks(std::string_view path);
 
 }  // namespace sonvarek

@@ -83,15 +83,25 @@ std::optional<uint32_t> DiscSession::ReadVolumeId() {
   return ComputeVolumeId([this](DiscTOC& toc, bool msf) { return msf ? ReadMsfToc(toc) : false; });
 }
 
+ProfileFile DiscSession::LoadCdPlayerIni() {
+  const std::string path = CdPlayerIniPath(programFolder_);
+  ProfileLoad outcome = ProfileLoad::Missing;
+  ProfileFile file = ProfileFile::Load(path, &outcome);
+  if (outcome == ProfileLoad::NotRegular) {
+    notice_.Show(FormatText(text::kCdPlayerIniNotRegular, path), NoticeKind::Warning);
+  }
+  return file;
+}
+
 void DiscSession::LoadTexts(const DiscTOC& toc, DiscRecord& disc) {
   disc.discId = ComputeCacheDiscId(toc);
+  if (holdDiscFile_) discFileLock_ = LockDiscCache(programFolder_, disc.discId);
   auto importFirst = [this, &toc](DiscRecord& record) {
     if (settings_.AutoLoadCDPlayerINI == 0) return;
     // Automatic import: silent when the volume id cannot be read.
     std::optional<uint32_t> volumeId = ReadVolumeId();
     if (!volumeId) return;
-    sonvarek::ImportCdPlayerIni(ProfileFile::Load(CdPlayerIniPath(programFolder_)), *volumeId, toc.TrackCount(),
-                                record);
+    sonvarek::ImportCdPlayerIni(LoadCdPlayerIni(), *volumeId, toc.TrackCount(), record);
   };
   LoadDiscCache(programFolder_, toc, disc, notice_, importFirst);
 }
@@ -121,6 +131,7 @@ bool DiscSession::Eject() {
   ClearDiscRecord(disc_);
   reading_ = DiscReading{};
   tracks_ = TrackList{};
+  discFileLock_.Release();
   return saved;
 }
 
@@ -137,8 +148,7 @@ bool DiscSession::ImportCdPlayerIni() {
     notice_.Show(text::kErrorReadingVolumeId, NoticeKind::Error);
     return false;
   }
-  ProfileFile file = ProfileFile::Load(CdPlayerIniPath(programFolder_));
-  sonvarek::ImportCdPlayerIni(file, *volumeId, static_cast<int>(tracks_.Rows().size()), disc_);
+  sonvarek::ImportCdPlayerIni(LoadCdPlayerIni(), *volumeId, static_cast<int>(tracks_.Rows().size()), disc_);
   tracks_.RetitleFrom(disc_);
   return true;
 }
@@ -150,6 +160,9 @@ bool DiscSession::ExportCdPlayerIni() {
     return false;
   }
   std::string path = CdPlayerIniPath(programFolder_);
+  // Other discs' sections are kept: an export of another disc at the same moment must
+  // not drop ours, nor ours its.
+  FileLock lock = FileLock::Acquire(path);
   ProfileFile file;
   if (!LoadForUpdate(path, file)) {
     notice_.Show(FormatText(text::kCdPlayerIniUnreadable, path), NoticeKind::Error);

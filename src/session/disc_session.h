@@ -10,9 +10,11 @@
 
 #include "cdrom/disc_reader.h"
 #include "cdrom/scsi_driver.h"
+#include "core/profile_file.h"
 #include "core/records.h"
 #include "core/settings.h"
 #include "freedb/disc_id.h"
+#include "platform/file_lock.h"
 #include "platform/user_notice.h"
 #include "session/track_list.h"
 
@@ -63,6 +65,12 @@ class DiscSession {
   DiscResult ReadDisc();
   // OpenDrive, then ReadDisc.
   DiscResult Open(const DriveChoice& choice);
+  // For a run that loads the disc, edits it and saves it in one go (a command): from
+  // the loading of its texts on, the disc's file in the local database stays locked
+  // until the session ends or ejects, so that two such runs edit one after the other
+  // and neither loses the other's edits. The program's window never asks for it: it
+  // keeps a disc for hours.
+  void HoldDiscFileFromLoading() { holdDiscFile_ = true; }
 
   // The save at exit and before an eject: the record's texts into the disc's file,
   // rows in list order. True with nothing to do when no disc was read; false after
@@ -111,6 +119,7 @@ class DiscSession {
   DiscResult OpenImage(const std::string& image);
   DiscResult NoDriveResult(const std::vector<std::string>& imagePaths);
   void LoadTexts(const DiscTOC& toc, DiscRecord& disc);
+  ProfileFile LoadCdPlayerIni();
   std::optional<uint32_t> ReadVolumeId();
   bool ReadMsfToc(DiscTOC& toc);
 
@@ -122,6 +131,8 @@ class DiscSession {
   DiscRecord disc_;
   DiscReading reading_;
   TrackList tracks_;
+  bool holdDiscFile_ = false;
+  FileLock discFileLock_;
 };
 
 }  // namespace sonvarek

@@ -1,6 +1,10 @@
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include "support/child_process.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -19,6 +23,15 @@ class CliDiscInfoTest : public ::testing::Test {
     return test::RunProgram("env -u SONVAREK_CD_IMAGE HOME=" + ShellQuoted(temp / "user") + " TMPDIR=" +
                             ShellQuoted(temp.Path()) + " " + SONVAREK_CLI + " --home " + ShellQuoted(temp / "home") +
                             " " + command + " --image " + ShellQuoted(kSampleCue) + " " + arguments + " 2>&1");
+  }
+
+  // The same run without a shell, for tests that act while it runs or bound its time.
+  std::vector<std::string> Arguments(std::vector<std::string> commandAndArguments) const {
+    std::vector<std::string> arguments = {"env",        "-u",       "SONVAREK_CD_IMAGE", "HOME=" + temp / "user",
+                                          "TMPDIR=" + temp.Path(), SONVAREK_CLI, "--home", temp / "home"};
+    arguments.insert(arguments.end(), commandAndArguments.begin(), commandAndArguments.end());
+    arguments.insert(arguments.end(), {"--image", kSampleCue});
+    return arguments;
   }
 
   test::TempFolder temp;
@@ -75,6 +88,7 @@ TEST_F(CliDiscInfoTest, MistakesAreRefusedBeforeAnythingIsSaved) {
       {"info", "--artist", 64, "--artist needs a value"},
       {"rip", "--title 7=Seven --format wav", 64, "this disc has no track 7"},
       {"cdplayer-ini", "", 64, "usage: cdplayer-ini import|export"},
+      {"rip", "--output '' --format wav", 64, "--output needs a folder, not an empty name"},
   };
   for (const Case& c : cases) {
     test::ProgramResult result = Run(c.command, c.arguments);
@@ -82,6 +96,78 @@ TEST_F(CliDiscInfoTest, MistakesAreRefusedBeforeAnythingIsSaved) {
     EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
   }
   EXPECT_FALSE(fs::exists(temp / "home/db/1c006e05.db"));
+}
+
+// Each run loads the disc, changes one track and saves the whole disc: without a
+// lock from load to save, one run's save undoes the other's edit.
+TEST_F(CliDiscInfoTest, TwoRunsEditingOneDiscAtOnceKeepBothEdits) {
+  for (int round = 0; round < 40; ++round) {
+    const std::string second = "Second " + std::to_string(round);
+    const std::string third = "Third " + std::to_string(round);
+    test::ChildProcess one(Arguments({"info", "--title", "2=" + second}));
+    test::ChildProcess other(Arguments({"info", "--title", "3=" + third}));
+    ASSERT_EQ(one.Wait(std::chrono::seconds(20)), 0) << one.Output();
+    ASSERT_EQ(other.Wait(std::chrono::seconds(20)), 0) << other.Output();
+    const std::string both = std::string("02  ").append(second).append("\n03  ").append(third).append("\n");
+    const std::string saved = Run("info").out;
+    ASSERT_NE(saved.find(both), std::string::npos) << "round " << round << "\n" << saved;
+  }
+}
+
+// A FIFO under the name of a profile file would hold the command until someone
+// writes into it. It is refused at once and said so; reading goes on as for a missing
+// file, and a save over it is refused.
+TEST_F(CliDiscInfoTest, AFifoInPlaceOfAProfileFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* fifo;  // in the program folder
+    std::vector<std::string> command;
+    int status;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"Settings.ini", {"toc"}, 0, {"Settings.ini is not a regular file: it was not read, and the defaults are used."}},
+      {"cdplayer.ini", {"toc"}, 0, {"cdplayer.ini is not a regular file: nothing was imported from it."}},
+      {"cdplayer.ini",
+       {"cdplayer-ini", "export"},
+       1,
+       {"cdplayer.ini could not be read whole, so nothing was exported to it"}},
+      {"db/1c006e05.db",
+       {"info", "--title", "1=One"},
+       1,
+       {"db/1c006e05.db is not a regular file: the disc information in it was not read.",
+        "db/1c006e05.db could not be read whole, so the disc information was not saved over it"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(temp / "home");
+    fs::create_directories(temp / "home/db");
+    ASSERT_EQ(mkfifo((temp / "home/" + c.fifo).c_str(), 0644), 0);
+    test::ChildProcess run(Arguments(c.command));
+    int status = run.Wait(std::chrono::seconds(20));
+    ASSERT_TRUE(WIFEXITED(status)) << c.fifo << ": did not end\n" << run.Output();
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.fifo << "\n" << run.Output();
+    for (const std::string& line : c.says) EXPECT_NE(run.Output().find(line), std::string::npos) << run.Output();
+    EXPECT_EQ(fs::status(temp / "home/" + c.fifo).type(), fs::file_type::fifo);
+  }
+}
+
+// Looking at the settings, the drives or a disc leaves no folder behind; the output
+// folder is made by the first command that writes into it.
+TEST_F(CliDiscInfoTest, OnlyCommandsThatWriteOutputMakeTheOutputFolder) {
+  fs::create_directories(temp / "home");
+  test::WriteWholeFile(temp / "home/Settings.ini", "[General]\nOutputFolder=" + temp / "out" + "\n");
+  const std::string environment = "env -u SONVAREK_CD_IMAGE HOME=" + ShellQuoted(temp / "user") + " TMPDIR=" +
+                                  ShellQuoted(temp.Path()) + " " + SONVAREK_CLI + " --home " +
+                                  ShellQuoted(temp / "home") + " ";
+  EXPECT_EQ(test::RunProgram(environment + "settings >/dev/null 2>&1").status, 0);
+  test::RunProgram(environment + "devices >/dev/null 2>&1");
+  EXPECT_EQ(Run("toc").status, 0);
+  EXPECT_EQ(Run("info", "--title 1=One").status, 0);
+  EXPECT_EQ(Run("cdplayer-ini export").status, 0);
+  EXPECT_FALSE(fs::exists(temp / "out"));
+  EXPECT_FALSE(fs::exists(temp / "user/Music"));
+
+  test::ProgramResult rip = Run("rip", "--tracks 1 --format wav");
+  ASSERT_EQ(rip.status, 0) << rip.out;
+  EXPECT_TRUE(fs::exists(temp / "out/01-One.WAV")) << rip.out;
 }
 
 TEST_F(CliDiscInfoTest, CdPlayerIniExportAndImportShareTheSection) {

@@ -24,7 +24,7 @@ class CliSettingsTest : public ::testing::Test {
   test::TempFolder temp;
 };
 
-TEST_F(CliSettingsTest, AMissingFilePrintsEveryDefaultAndMakesTheFolders) {
+TEST_F(CliSettingsTest, AMissingFilePrintsEveryDefaultAndMakesNoOutputFolder) {
   fs::create_directories(temp / "tmp");
   test::ProgramResult result = Run("--home " + ShellQuoted(Home()) + " settings");
   ASSERT_EQ(result.status, 0) << result.out;
@@ -36,7 +36,7 @@ TEST_F(CliSettingsTest, AMissingFilePrintsEveryDefaultAndMakesTheFolders) {
   EXPECT_EQ(printed.Find("Misc", "TEMPDIRECTORY"), temp / "tmp/");
   EXPECT_EQ(printed.Find("CDDB", "QueryScript"), "/~cddb/cddb.cgi");
   EXPECT_EQ(printed.Find("Ogg Vorbis", "TrackNo"), "0");
-  EXPECT_TRUE(fs::is_directory(temp / "user/Music/Sonvarek Maker"));
+  EXPECT_FALSE(fs::exists(temp / "user/Music"));  // nothing is written into it
   EXPECT_FALSE(fs::exists(Home() + "/Settings.ini"));  // printing is not saving
 }
 
@@ -104,6 +104,9 @@ TEST_F(CliSettingsTest, VersionHelpAndMistakes) {
       {"frobnicate", 64, "unknown command 'frobnicate'"},
       {"settings extra", 64, "settings takes no arguments"},
       {"settings --home", 64, "--home needs a folder"},
+      {"encode-mp3 --output '' a.wav", 64, "--output needs a folder, not an empty name"},
+      {"encode-ogg --output '' a.wav", 64, "--output needs a folder, not an empty name"},
+      {"decode --output '' a.mp3", 64, "--output needs a folder, not an empty name"},
   };
   for (const Case& c : cases) {
     test::ProgramResult result = Run(c.arguments, true);

@@ -1,7 +1,12 @@
 #include "core/profile_file.h"
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +135,34 @@ TEST(ProfileFile, SaveReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_FALSE(error.empty());
 }
 
+// A user who keeps cdplayer.ini or Settings.ini elsewhere behind a link keeps the
+// link: the save goes to the file it leads to.
+TEST(ProfileFile, SaveWritesThroughASymbolicLink) {
+  test::TempFolder temp;
+  std::filesystem::create_directory(temp / "elsewhere");
+  test::WriteWholeFile(temp / "elsewhere/real.ini", "[keep]\nk=1\n");
+  struct Case {
+    std::string link;
+    std::string leadsTo;  // as written in the link
+    std::string target;
+  } cases[] = {
+      {temp / "absolute.ini", temp / "elsewhere/real.ini", temp / "elsewhere/real.ini"},
+      {temp / "relative.ini", "elsewhere/real.ini", temp / "elsewhere/real.ini"},
+      {temp / "chain.ini", "relative.ini", temp / "elsewhere/real.ini"},
+      {temp / "dangling.ini", "elsewhere/new.ini", temp / "elsewhere/new.ini"},
+  };
+  for (const Case& c : cases) std::filesystem::create_symlink(c.leadsTo, c.link);
+  for (const Case& c : cases) {
+    ProfileFile profile;
+    ASSERT_TRUE(LoadForUpdate(c.link, profile)) << c.link;
+    profile.SetString("s", "via", c.link);
+    ASSERT_TRUE(profile.Save(c.link)) << c.link;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.link;
+    EXPECT_EQ(ProfileFile::Load(c.target).Find("s", "via"), c.link);
+  }
+  EXPECT_EQ(ProfileFile::Load(temp / "elsewhere/real.ini").Find("keep", "k"), "1");
+}
+
 class ProfileLoadTest : public ::testing::Test {
  protected:
   // A file of `[s]` and numbered keys, grown past `size` bytes with its last line
@@ -171,6 +204,22 @@ TEST_F(ProfileLoadTest, AFileOfExactlyOneMiBIsReadWhole) {
   EXPECT_EQ(outcome, ProfileLoad::Whole);
   ProfileFile::Load(temp / "missing.ini", &outcome);
   EXPECT_EQ(outcome, ProfileLoad::Missing);
+}
+
+// A FIFO under a profile's name would hold every command that reads it for as long
+// as no one writes into it; it is refused at once, and never saved over.
+TEST_F(ProfileLoadTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  for (const std::string& refused : {path, temp.Path()}) {
+    auto loading = std::async(std::launch::async, [&] { return ProfileFile::Load(refused, &outcome); });
+    const bool ended = loading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!ended) close(open(path.c_str(), O_WRONLY | O_NONBLOCK));  // a writer lets a stuck load end
+    ASSERT_TRUE(ended) << refused;
+    EXPECT_EQ(loading.get().Text(), "");
+    EXPECT_EQ(outcome, ProfileLoad::NotRegular) << refused;
+    ProfileFile profile;
+    EXPECT_FALSE(LoadForUpdate(refused, profile)) << refused;
+  }
 }
 
 // A file of gigabytes (sparse here, so it costs no disk) is never read whole.

@@ -194,7 +194,10 @@ void KillFaultsTest::KillAtRandomPoints(Scenario scenario, std::mt19937& points)
       for (const std::string& name : test::FileNames(folder)) {
         const std::string path = folder + "/" + name;
         bool known = std::any_of(scenario.finals.begin(), scenario.finals.end(),
-                                 [&](const FinalFile& f) { return f.path == path; }) ||
+                                 [&](const FinalFile& f) {
+                                   return f.path == path ||
+                                          test::IsLockCompanionOf(name, fs::path(f.path).filename().string());
+                                 }) ||
                      std::find(scenario.inputs.begin(), scenario.inputs.end(), path) != scenario.inputs.end();
         // A batch first proves that it can write into its output folder with a
         // staged "write-test" file, which a kill may leave too.
@@ -288,6 +291,7 @@ TEST_F(KillFaultsTest, KilledDiscTextSavesLeaveThePreviousOrTheNewFile) {
   const std::string cue = test::WriteDiscImage(temp / "disc", {300, 300, 300});
   ASSERT_EQ(RunCli({"info", "--image", cue, "--artist", "Earlier Artist", "--title", "1=Earlier"}).status, 0);
   std::vector<std::string> databases = test::FileNames(temp / "home/db");
+  std::erase_if(databases, [](const std::string& name) { return name.starts_with('.'); });  // the lock's companion
   ASSERT_EQ(databases.size(), 1u);
   const std::string database = temp / "home/db/" + databases[0];
   const std::string earlierDatabase = test::ReadWholeFile(database);
@@ -342,7 +346,9 @@ TEST_F(KillFaultsTest, AKilledSettingsSaveLeavesAWholeSettingsFile) {
     EXPECT_TRUE(bitRate == "8" || bitRate == "11") << bitRate;
     EXPECT_EQ(test::ReadWholeFile(path), bitRate == "11" ? secondText : firstText);
     for (const std::string& name : test::FileNames(temp / "home")) {
-      EXPECT_TRUE(name == "Settings.ini" || test::IsStagingNameOf(name, "Settings.ini")) << name;
+      EXPECT_TRUE(name == "Settings.ini" || test::IsStagingNameOf(name, "Settings.ini") ||
+                  test::IsLockCompanionOf(name, "Settings.ini"))
+          << name;
     }
   }
 }

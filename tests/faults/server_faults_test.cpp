@@ -125,9 +125,13 @@ class ServerFaultsTest : public ::testing::Test {
   }
 
   // Every file of the program folder with its contents: the settings and the disc cache.
+  // The files of the program folder but the empty lock companions (".NAME.lock"),
+  // which a run takes before it knows whether it will save anything.
   std::map<std::string, std::string> HomeFiles() const {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(temp / "home")) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with('.') && name.ends_with(".lock")) continue;
       if (entry.is_regular_file()) files[entry.path().string()] = test::ReadWholeFile(entry.path().string());
     }
     return files;

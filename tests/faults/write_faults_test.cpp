@@ -191,6 +191,7 @@ const Save kSaves[] = {
            test::RunProgram(f.Command("info --image " + ShellQuoted(kSampleCue) + " --artist Before"));
        EXPECT_EQ(first.status, 0) << first.out;
        std::vector<std::string> entries = test::FileNames(f.home + "/db");
+       std::erase_if(entries, [](const std::string& name) { return name.starts_with('.'); });  // the lock's companion
        EXPECT_EQ(entries.size(), 1u);
        arguments = "info --image " + ShellQuoted(kSampleCue) + " --artist After";
        return f.home + "/db/" + (entries.empty() ? "" : entries[0]);
@@ -271,7 +272,14 @@ TEST_P(WriteFaults, TheSaveFailsAloudAndLeavesThePreviousFileWhole) {
   const std::string previous = test::ReadWholeFile(finalPath);
   ASSERT_FALSE(previous.empty()) << finalPath;
   const std::string folder = fs::path(finalPath).parent_path().string();
-  const std::vector<std::string> namesBefore = test::FileNames(folder);
+  // The lock's companion may be made by this save; it is empty and stays by design.
+  const std::string companion = "." + fs::path(finalPath).filename().string() + ".lock";
+  auto namesBesides = [&] {
+    std::vector<std::string> names = test::FileNames(folder);
+    std::erase(names, companion);
+    return names;
+  };
+  const std::vector<std::string> namesBefore = namesBesides();
 
   test::ProgramResult result = RunSave(save, folders, arguments, ShimEnvironment(save, &fault));
 
@@ -280,7 +288,7 @@ TEST_P(WriteFaults, TheSaveFailsAloudAndLeavesThePreviousFileWhole) {
   EXPECT_TRUE(HasLine(result.out, expected)) << "expected the line: " << expected << "\n" << result.out;
   EXPECT_EQ(result.out.find("Sanitizer"), std::string::npos) << result.out;
   EXPECT_TRUE(test::ReadWholeFile(finalPath) == previous) << finalPath << " was changed";
-  EXPECT_EQ(test::FileNames(folder), namesBefore);
+  EXPECT_EQ(namesBesides(), namesBefore);
   EXPECT_TRUE(test::FileNames(folders.tmp).empty());
 }
 

@@ -169,7 +169,8 @@ TEST(DiscCache, FailuresAreToldAndLoseNothing) {
   EXPECT_TRUE(notice.texts[2].starts_with("The disc information could not be saved to " + disk / "db/1602f003.db"))
       << notice.texts[2];
   EXPECT_EQ(test::ReadWholeFile(disk / "db/1602f003.db"), old);
-  EXPECT_EQ(test::FileNames(disk / "db"), std::vector<std::string>{"1602f003.db"});
+  // No staged file is left; the lock's companion stays for the next writer.
+  EXPECT_EQ(test::FileNames(disk / "db"), (std::vector<std::string>{".1602f003.db.lock", "1602f003.db"}));
 }
 
 // A process killed at any moment of a save leaves the previous or the new file whole.

@@ -28,6 +28,17 @@ TEST(Playlist, APathWithALineBreakStaysOneLine) {
   EXPECT_EQ(test::ReadWholeFile(path), "file:///music/two%0Alines%20%C3%A9.mp3\n/music/plain.mp3\n");
 }
 
+// A list kept elsewhere behind a link: the link stays, the list it leads to grows.
+TEST(Playlist, ALinkIsWrittenThrough) {
+  test::TempFolder temp;
+  std::filesystem::create_directory(temp / "lists");
+  test::WriteWholeFile(temp / "lists/all.m3u", "/music/old.mp3\n");
+  std::filesystem::create_symlink("lists/all.m3u", temp / "all.m3u");
+  ASSERT_TRUE(AppendPlaylist(temp / "all.m3u", {"/music/new.mp3"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(temp / "all.m3u"));
+  EXPECT_EQ(test::ReadWholeFile(temp / "lists/all.m3u"), "/music/old.mp3\n/music/new.mp3\n");
+}
+
 TEST(Playlist, AFullDiskLeavesTheOldListAsItWas) {
   test::SmallDisk disk(16 * 1024);
   const std::string path = disk / "list.m3u";

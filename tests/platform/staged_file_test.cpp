@@ -1,6 +1,10 @@
 #include "platform/staged_file.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,10 +65,10 @@ TEST(StagedFile, NewFilesGetTheUsualModeAndAGivenModeIsKept) {
 }
 
 TEST(StagedFile, AFullDiskFailsTheWriteAndLeavesTheOldFile) {
-  test::SmallDisk disk(64 * 1024);
+  test::SmallDisk disk(uint64_t{64} * 1024);
   const std::string path = disk / "song.wav";
-  test::WriteWholeFile(path, std::string(16 * 1024, 'o'));
-  std::string block(8 * 1024, 'n');
+  test::WriteWholeFile(path, std::string(size_t{16} * 1024, 'o'));
+  std::string block(size_t{8} * 1024, 'n');
   {
     test::FullDiskScope full(disk);
     StagedFile staged = StagedFile::Create(path);
@@ -73,7 +77,7 @@ TEST(StagedFile, AFullDiskFailsTheWriteAndLeavesTheOldFile) {
     for (int i = 0; i < 32 && !failed; ++i) failed = !staged.file().WriteAll(block.data(), block.size());
     EXPECT_TRUE(failed);
   }
-  EXPECT_EQ(test::ReadWholeFile(path), std::string(16 * 1024, 'o'));
+  EXPECT_EQ(test::ReadWholeFile(path), std::string(size_t{16} * 1024, 'o'));
   EXPECT_EQ(test::FileNames(disk.Path()), std::vector<std::string>{"song.wav"});
 }
 
@@ -82,6 +86,34 @@ TEST(StagedFile, AFolderThatCannotTakeFilesFailsTheCreation) {
   StagedFile missing = StagedFile::Create(temp / "no/such/folder/x");
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(missing.error(), ENOENT);
+}
+
+// A writer killed before its commit leaves ".NAME.XXXXXX" behind; the next save of
+// NAME removes such files once they are a day old, and nothing that only resembles one.
+TEST(StagedFile, ACommitRemovesItsNamesLeftoversOlderThanADay) {
+  test::TempFolder temp;
+  std::filesystem::create_directory(temp / ".song.wav.Dir123");
+  std::filesystem::create_symlink("song.wav", temp / ".song.wav.Lnk123");
+  for (const char* name : {".song.wav.aB3dE9", ".song.wav.Young1", ".song.wav.abc12", ".song.wav.abc1234",
+                           ".song.wav.ab-d12", ".other.wav.aB3dE9", "song.wav.aB3dE9", ".song.wav.lock"}) {
+    test::WriteWholeFile(temp / name, "left");
+  }
+  const timespec twoDaysAgo{time(nullptr) - time_t{2} * 24 * 60 * 60, 0};
+  const timespec times[2] = {twoDaysAgo, twoDaysAgo};
+  for (const std::string& name : test::FileNames(temp.Path())) {
+    if (name == ".song.wav.Young1") continue;
+    ASSERT_EQ(utimensat(AT_FDCWD, (temp / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  }
+  std::vector<std::string> before = test::FileNames(temp.Path());
+
+  StagedFile staged = StagedFile::Create(temp / "song.wav");
+  ASSERT_TRUE(staged.Commit());
+  std::vector<std::string> after = test::FileNames(temp.Path());
+  std::erase(before, ".song.wav.aB3dE9");
+  before.push_back("song.wav");
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
 }
 
 // Opening for reading must not wait for a writer that never comes, nor read a device.

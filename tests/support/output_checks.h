@@ -26,6 +26,12 @@ inline std::optional<std::string> WholeWavData(const std::string& path) {
   return file.substr(kWavHeaderSize);
 }
 
+// Whether `name` is the hidden, empty file whose lock guards the saves of `finalName`
+// (".NAME.lock"); it stays beside the file for the next writer.
+inline bool IsLockCompanionOf(const std::string& name, const std::string& finalName) {
+  return name == "." + finalName + ".lock";
+}
+
 // Whether `name` is the hidden file in which a save to `finalName` is staged
 // (".NAME.XXXXXX"), or the copy an ID3v2 tag writer makes of that one
 // (".NAME.XXXXXX.XXXXXX"): leftovers of a killed save, never final files.
