@@ -118,7 +118,7 @@ int RunRipCommand(const CommandContext& context) {
     notice.Show(text::kSelectOneItem, NoticeKind::Error);
     return kExitUsage;
   }
-  const PlaylistTarget playlist = PlaylistTargetOf(options->playlist, settings);
+  const PlaylistTarget playlist = PlaylistTargetOf(options->playlist);
   if (!playlist.cutLine.empty()) context.err << playlist.cutLine << '\n';
   std::vector<std::string> files;
   int status = RunBatchOnConsole(std::move(batch), notice, context.err, &files);

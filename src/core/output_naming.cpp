@@ -28,14 +28,6 @@ std::string OrDefault(const std::string& value, const char* fallback) { return v
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// Newlines, escapes and NULs in disc texts would break file names and play lists.
-std::string ControlCharactersToBlanks(std::string text) {
-  for (char& c : text) {
-    if (IsControl(c)) c = ' ';
-  }
-  return text;
-}
-
 // A replacement string may never make a subfolder or smuggle in a control character.
 std::array<std::string, 10> SafeReplacements(const std::array<std::string, 10>& replacements) {
   std::array<std::string, 10> safe;
@@ -77,6 +69,13 @@ std::string ReplaceWithSafe(std::string_view text, const std::array<std::string,
 }
 
 }  // namespace
+
+std::string ControlCharactersToBlanks(std::string text) {
+  for (char& c : text) {
+    if (IsControl(c)) c = ' ';
+  }
+  return text;
+}
 
 std::string ReplaceForbiddenCharacters(std::string_view text, const std::array<std::string, 10>& replacements) {
   return ReplaceWithSafe(text, SafeReplacements(replacements));

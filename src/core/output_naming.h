@@ -27,6 +27,10 @@ inline constexpr std::array<const char*, 10> kPresetNamingRules = {
 // replacement never makes a subfolder.
 std::string ReplaceForbiddenCharacters(std::string_view text, const std::array<std::string, 10>& replacements);
 
+// Newlines, escapes and NULs would break file names, play lists and the terminal that
+// lists them: each becomes a blank.
+std::string ControlCharactersToBlanks(std::string text);
+
 // A disc text made fit for a file name, as the naming rule does to each value:
 // control characters become blanks, then ReplaceForbiddenCharacters with the
 // settings' replacements. Used for every name made from a disc text (tracks, the rip

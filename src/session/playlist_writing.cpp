@@ -10,10 +10,10 @@
 
 namespace sonvarek {
 
-PlaylistTarget PlaylistTargetOf(std::string_view path, const Settings& settings) {
+PlaylistTarget PlaylistTargetOf(std::string_view path) {
   const size_t slash = path.find_last_of('/');
   const std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-  const FittedName name = FitFileName(NameFromText(path.substr(folder.size()), settings));
+  const FittedName name = FitFileName(ControlCharactersToBlanks(std::string(path.substr(folder.size()))));
   PlaylistTarget target{std::string(folder) + name.name, {}};
   if (name.cut) target.cutLine = FormatLogLine(logformat::kNameCut, target.path);
   return target;

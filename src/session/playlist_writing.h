@@ -4,20 +4,20 @@
 #include <string_view>
 #include <vector>
 
-#include "core/settings.h"
 #include "platform/user_notice.h"
 
 namespace sonvarek {
 
-// Where a play list the user named is written: its file name cleaned as a track
-// file's name is (NameFromText) and cut to fit the file system, keeping its extension;
-// the folders as given. `cutLine` is the job-log line that says the name was cut, or
-// empty. Worked out before the batch runs, so the user learns it up front.
+// Where a play list the user named is written: its file name with control characters
+// made blanks and cut to fit the file system, keeping its extension; otherwise as the
+// user chose it (a ':' or '?' is a fine name here), the folders as given. `cutLine` is
+// the job-log line that says the name was cut, or empty. Worked out before the batch
+// runs, so the user learns it up front.
 struct PlaylistTarget {
   std::string path;
   std::string cutLine;
 };
-PlaylistTarget PlaylistTargetOf(std::string_view path, const Settings& settings);
+PlaylistTarget PlaylistTargetOf(std::string_view path);
 
 // "Create Playlist": appends `files` to the play list at `path` and tells the user
 // text::kPlaylistCreated, or text::kPlaylistFailed as an error. Returns whether it was written.

@@ -289,7 +289,7 @@ void BatchWindow::AskForPlaylist() {
 }
 
 bool BatchWindow::CreatePlaylist(const QString& path) {
-  const PlaylistTarget target = PlaylistTargetOf(path.toStdString(), settings_);
+  const PlaylistTarget target = PlaylistTargetOf(path.toStdString());
   if (!target.cutLine.empty()) log_.Append(target.cutLine);
   return WritePlaylist(target.path, model_.successFiles(), notice_);
 }

@@ -404,9 +404,10 @@ TEST_F(CliRipTest, ARipWaitsForTheRipWritingIntoItsFolderToEnd) {
   EXPECT_EQ(second.Output().find("Extracting"), std::string::npos) << second.Output();
   EXPECT_EQ(test::FileNames(temp / "out"), std::vector<std::string>{"First 01.WAV"});
 
+  // Its files are all committed: the interrupt only cuts the look-up short.
   first.Signal(SIGINT);
   const int firstStatus = first.Wait(std::chrono::seconds(60));
-  EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 130) << first.Output();
+  EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << first.Output();
   const int secondStatus = second.Wait(std::chrono::seconds(60));
   EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << second.Output();
   EXPECT_EQ(test::FileNames(temp / "out"),
