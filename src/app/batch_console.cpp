@@ -92,8 +92,9 @@ int RunFileBatchOnConsole(BatchKind kind, const std::vector<std::string>& files,
   const PlatformFolders folders = SystemFolders(context.home);
   Settings settings = LoadSettings(folders, notice, OutputFolderAtLoad::Leave);
   if (kind != BatchKind::Normalize && overrides.outputFolder.empty()) MakeOutputFolder(settings, folders, notice);
-  if (!ApplyFileBatchOverrides(overrides, settings)) {
-    TellUser(context.err, text::kCantOpenOutputDirectory);
+  std::string refusal;
+  if (!ApplyFileBatchOverrides(overrides, settings, &refusal)) {
+    TellUser(context.err, refusal);
     return kExitFailed;
   }
   return RunBatchOnConsole(MakeFileBatch(kind, files, settings), notice, context.err);

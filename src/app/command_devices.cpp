@@ -6,17 +6,9 @@
 #include "core/text_format.h"
 
 namespace sonvarek {
-namespace {
-
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-}  // namespace
 
 // Lists the CD units as start-up finds them (the system's drives, then the images of
-// $SONVAREK_CD_IMAGE and of --image): index, device path and display name.
+// $SONVAREK_CD_IMAGE and of --image): index, then the unit as the drive box shows it.
 int RunDevicesCommand(const CommandContext& context) {
   std::vector<std::string> images;
   for (size_t i = 0; i < context.arguments.size(); ++i) {
@@ -30,11 +22,8 @@ int RunDevicesCommand(const CommandContext& context) {
   CliDisc disc(context);
   DiscSession& session = disc.session;
   if (int status = ExitStatusOf(session.OpenDrive(DriveChoice{}, images)); status != kExitOk) return status;
-  std::span<const DeviceRecord> devices = session.Units();
-  for (size_t i = 0; i < devices.size(); ++i) {
-    context.out << FormatText("%zu  %s  %s\n", i, devices[i].devicePath,
-                              WithoutTrailingBlanks(devices[i].DisplayName()));
-  }
+  std::vector<std::string> labels = UnitLabels(session.Units());
+  for (size_t i = 0; i < labels.size(); ++i) context.out << FormatText("%zu  %s\n", i, labels[i]);
   return kExitOk;
 }
 

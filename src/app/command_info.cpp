@@ -3,6 +3,7 @@
 
 #include "app/cli_command.h"
 #include "app/cli_drive.h"
+#include "core/records.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 
@@ -55,7 +56,7 @@ std::optional<InfoOptions> ParseInfoOptions(const std::vector<std::string>& argu
 
 void ApplyDiscEdits(const InfoOptions& options, DiscSession& session) {
   for (const auto& [field, value] : options.discTexts) session.SetDiscField(field, value);
-  if (options.genre) session.SetDiscGenre(*options.genre);
+  if (options.genre) session.SetDiscGenre(GenreNameFromOutside(*options.genre));
 }
 
 }  // namespace

@@ -75,12 +75,13 @@ std::optional<RipOptions> ParseRipOptions(const std::vector<std::string>& argume
 // The per-run overrides of the settings: kExitOk, or the status after saying why not
 // (a bad rule is a usage mistake; an output folder that cannot be made is a failure).
 int ApplyOverrides(const RipOverrides& overrides, Settings& settings, std::ostream& err) {
-  switch (ApplyRipOverrides(overrides, settings)) {
+  std::string refusal;
+  switch (ApplyRipOverrides(overrides, settings, &refusal)) {
     case RipOverridesResult::Applied: return kExitOk;
     case RipOverridesResult::RuleRefused: TellUser(err, text::kNamingRuleNeedsToken); return kExitUsage;
     case RipOverridesResult::FolderRefused: break;
   }
-  TellUser(err, text::kCantOpenOutputDirectory);
+  TellUser(err, refusal);
   return kExitFailed;
 }
 

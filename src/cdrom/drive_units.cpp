@@ -48,6 +48,7 @@ bool InquireInto(ScsiDevice& device, int32_t tries, DeviceRecord& record) {
 DeviceRecord RecordFor(const UnitLocation& unit) {
   DeviceRecord record;
   record.devicePath = unit.path;
+  record.image = unit.kind == UnitLocation::Kind::Image;
   record.hostAdapter = unit.host;
   record.target = unit.target;
   record.lun = unit.lun;

@@ -5,6 +5,8 @@
 
 #include "core/cd_units.h"
 #include "cdrom/sense_data.h"
+#include "core/string_table.h"
+#include "core/text_format.h"
 #include "platform/file.h"
 
 namespace sonvarek {
@@ -13,6 +15,42 @@ std::string DeviceRecord::DisplayName() const {
   std::string name(vendor.begin(), vendor.end());
   name.append(product.begin(), product.end());
   return name.substr(0, name.find('\0'));
+}
+
+namespace {
+
+// An INQUIRY field without its blank padding (and anything after a NUL byte).
+std::string_view FieldText(std::span<const char> field) {
+  std::string_view text(field.data(), field.size());
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string UnitPlace(std::span<const DeviceRecord> units, const DeviceRecord& unit) {
+  if (!unit.image) return unit.devicePath;
+  std::string name = FileNameOf(unit.devicePath);
+  auto sameName = [&](const DeviceRecord& other) {
+    return &other != &unit && other.image && FileNameOf(other.devicePath) == name;
+  };
+  return std::any_of(units.begin(), units.end(), sameName) ? unit.devicePath : name;
+}
+
+}  // namespace
+
+std::vector<std::string> UnitLabels(std::span<const DeviceRecord> units) {
+  std::vector<std::string> labels;
+  for (const DeviceRecord& unit : units) {
+    std::string identity(FieldText(unit.vendor));
+    std::string_view product = FieldText(unit.product);
+    if (!identity.empty() && !product.empty()) identity += ' ';
+    identity += product;
+    labels.push_back(FormatText(text::kUnitLabelFormat, UnitPlace(units, unit), identity));
+  }
+  return labels;
 }
 
 void CopyInquiryIdentification(std::span<const uint8_t> inquiry, DeviceRecord& record) {

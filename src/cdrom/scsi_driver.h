@@ -24,10 +24,17 @@ struct DeviceRecord {
   int32_t target = 0;
   int32_t lun = 0;
   std::string devicePath;  // the unit's "drive letter": /dev/srN, /dev/sgN or the image's .cue
+  bool image = false;       // a disc image rather than a device node
 
   // The 8 vendor bytes followed by the 16 product bytes (up to a first NUL byte).
   std::string DisplayName() const;
 };
+
+// The units as the drive box, the Unit list and `sonvarek devices` name them, so that
+// two drives of one model stay apart: the device path, or for an image its file name
+// (its whole path when another image has the same file name), two blanks, then vendor
+// and model without their padding.
+std::vector<std::string> UnitLabels(std::span<const DeviceRecord> units);
 
 // The argument of ReadCDDA: `bufferLength` must be at least sectorCount × 2352.
 struct CDDAReadRequest {

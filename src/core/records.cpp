@@ -1,5 +1,7 @@
 #include "core/records.h"
 
+#include <algorithm>
+
 #include "core/string_table.h"
 #include "core/text_format.h"
 
@@ -35,6 +37,20 @@ int32_t GenreIndexFromName(std::string_view name) {
   }
   return kGenreOther;
 }
+
+std::optional<std::string_view> GenreTableEntry(std::string_view name) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto sameLetters = [&](std::string_view entry) {
+    return std::equal(entry.begin(), entry.end(), name.begin(), name.end(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+  };
+  for (size_t index = 0; !kGenres[index].empty(); ++index) {
+    if (sameLetters(kGenres[index])) return kGenres[index];
+  }
+  return std::nullopt;
+}
+
+std::string GenreNameFromOutside(std::string_view name) { return std::string(GenreTableEntry(name).value_or(name)); }
 
 void ClearDiscRecord(DiscRecord& disc) {
   for (TagSet& entry : disc.entries) entry = TagSet();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +70,14 @@ inline constexpr int kGenreOther = 12;
 // The first index whose name equals `name` exactly (case-sensitive); 12 ("Other")
 // when there is none. The empty name is never matched against the terminator.
 int32_t GenreIndexFromName(std::string_view name);
+
+// The genre table's entry that `name` equals without regard to (ASCII) case; nothing
+// for a name the table does not hold, the empty one included.
+std::optional<std::string_view> GenreTableEntry(std::string_view name);
+
+// A genre name from outside (a cddb category or DGENRE, the command line) in the
+// table's own spelling when the table holds it ("rock" gives "Rock"), else as given.
+std::string GenreNameFromOutside(std::string_view name);
 
 // Empties every text of all 100 entries and every track span, sets every GenreIndex
 // to 0, the entry count to 1 and entry 0's Title to "All Tracks": the state of a

@@ -305,6 +305,9 @@ inline constexpr char kErrorInitializeCdromNative[] = "Error while initialize CD
 inline constexpr char kErrorInitializeCdromAspi[] =
     "Error while initialize CD-ROM. Please make sure the SCSI generic driver (sg, /dev/sg*) has been correctly setup.";
 inline constexpr char kDeviceStatusFormat[] = "Device: %s";
+// A unit in the drive box and the Unit list: where it is (in place of a drive letter),
+// then vendor and model.
+inline constexpr char kUnitLabelFormat[] = "%s  %s";
 inline constexpr char kNoCdromFound[] = "No CDROM found!";
 inline constexpr char kCueTimePastLongestDisc[] = "'%s' runs the disc past 99:59:74, the longest a CD can be";
 inline constexpr char kImagePastLongestDisc[] = "the disc image runs past 99:59:74, the longest a CD can be";
@@ -375,6 +378,7 @@ inline constexpr char kCddbSubmittedVia[] = "Sonvarek_Maker 3.0";
 inline constexpr char kCddbInitializing[] = "Initializing sockets...";
 inline constexpr char kCddbConnectToServer[] = "Connect to server: %s ...";
 inline constexpr char kCddbSocketError[] = "Socket error (code  = %d).";
+inline constexpr char kCddbCannotResolve[] = "cannot resolve %s";  // the server's (or the proxy's) host
 inline constexpr char kCddbSendingQuery[] = "Sending query command...";
 inline constexpr char kCddbReceivingQuery[] = "Receiving query result...";
 inline constexpr char kCddbProcessingQuery[] = "Processing query result...";
@@ -553,6 +557,7 @@ inline constexpr char kLogClearButton[] = "&Clear";
 inline constexpr char kOkButton[] = "&OK";
 inline constexpr char kPlaylistFilterQt[] = "Play List File(*.m3u)";
 inline constexpr char kCantOpenFolderAfterRip[] = "The output folder %s could not be opened: %s";
+inline constexpr char kNoFolderOpener[] = "No program to open folders was found: xdg-open (package xdg-utils) is not installed.";
 
 // Desktop program: freedb dialogs
 // (freedb dialog texts)
@@ -575,7 +580,7 @@ inline constexpr char kDialogTitleFont[] = "Verana";
 // The sheet's tree, in the order of sonvarek::OptionsPage.
 inline constexpr const char* kOptionsPageNames[] = {"Output",     "MP3",      "Ogg Vorbis", "Freedb",
                                                     "CD-ROM",     "Appearance", "Misc. #1", "Misc. #2"};
-inline constexpr char kOptionsCannotCreateDirectory[] = "Cannot create directory  %s";
+inline constexpr char kOptionsCannotCreateDirectory[] = "Cannot create directory  %s: %s";  // folder, the system's reason
 inline constexpr char kOptionsIntegerRange[] = "Please enter an integer between %d and %d.";
 inline constexpr char kOptionsTooManyCharacters[] = "Please enter no more than %d characters.";
 inline constexpr char kOptionsOutputFolderLabel[] = "Select a directory to store your MP3 songs and wave files:";
@@ -624,6 +629,7 @@ inline constexpr const char* kOptionsOggComments[] = {"Title",    "Artist",     
                                                       "Genre",    "Comment",      "Composer",  "Orig. Artist",
                                                       "Copyright", "URL",         "Encoded By", "Track No."};
 inline constexpr char kOptionsServerLabel[] = "Freedb Server:";
+inline constexpr char kOptionsServerForm[] = "Please enter the server as HOST or HOST:PORT, with a port between 1 and 65535.";
 inline constexpr char kOptionsQueryScriptLabel[] = "Query Script:";
 inline constexpr char kOptionsSubmitScriptLabel[] = "Submit Script:";
 inline constexpr char kOptionsEmailLabel[] = "Email:";

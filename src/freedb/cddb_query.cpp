@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/number_text.h"
+#include "core/records.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 
@@ -88,6 +89,10 @@ void ReadEntryLine(std::string_view line, CddbReadResult& result, int& highest) 
     result.year += line.substr(6);
     return;
   }
+  if (line.starts_with("DGENRE=")) {
+    result.genre += line.substr(7);
+    return;
+  }
   if (!line.starts_with("TTITLE")) return;
   std::optional<int> index = TrackIndexOf(line);
   if (!index || *index > kMaxTrackIndex) return;
@@ -165,6 +170,7 @@ CddbReadResult ParseReadResponse(std::string_view reply) {
   result.trackTitles.resize(static_cast<size_t>(titles));
   result.discTitle = std::string(TrimmedText(result.discTitle));
   result.year = std::string(TrimmedText(result.year));
+  result.genre = std::string(TrimmedText(result.genre));
   for (std::string& title : result.trackTitles) title = std::string(TrimmedText(title));
   return result;
 }
@@ -176,6 +182,11 @@ std::pair<std::string, std::string> SplitDiscTitle(std::string_view discTitle) {
     return {whole, whole};
   }
   return {std::string(TrimmedText(discTitle.substr(0, slash))), std::string(TrimmedText(discTitle.substr(slash + 1)))};
+}
+
+std::string ReadGenreName(const CddbReadResult& result) {
+  if (GenreTableEntry(result.genre)) return GenreNameFromOutside(result.genre);
+  return GenreNameFromOutside(result.category);
 }
 
 }  // namespace sonvarek

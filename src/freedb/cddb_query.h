@@ -53,6 +53,7 @@ struct CddbReadResult {
   std::string discTitle;  // DTITLE, continuation lines joined
   std::string category;
   std::string year;  // DYEAR, which replies of level 5 and above carry
+  std::string genre;  // DGENRE, as free as the submitter typed it
   std::vector<std::string> trackTitles;  // index 0..highest TTITLE index, gaps empty
 };
 
@@ -61,6 +62,10 @@ struct CddbReadResult {
 // are joined as received and the whole value trimmed once, so words split at a blank
 // stay apart. Track indexes beyond 99 are ignored.
 CddbReadResult ParseReadResponse(std::string_view reply);
+
+// The disc's genre name: DGENRE when it names a genre of the genre table, else the
+// category, either in the table's spelling when the table holds it.
+std::string ReadGenreName(const CddbReadResult& result);
 
 // "Artist / Album": the text before and after the first '/' when it is not the first
 // character, both trimmed; else the whole title is both.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/settings.h"
 
@@ -27,8 +29,22 @@ struct CddbRequest {
   CddbMode mode = CddbMode::Query;
 };
 
-// The request of a query or read from the settings: server on port 80, QueryScript,
-// the proxy with its credentials.
+// A cddb server as the Server setting, the options and `--server` take it: "HOST" or
+// "HOST:PORT" with a port of 1..65535 (80 when absent).
+struct CddbServerAddress {
+  std::string host;
+  uint16_t port = 80;
+
+  bool operator==(const CddbServerAddress&) const = default;
+};
+
+// Nothing for an empty host, a host with a blank or a '/', or a port that is not a
+// whole number of 1..65535.
+std::optional<CddbServerAddress> ParseCddbServer(std::string_view text);
+
+// The request of a query or read from the settings: the Server setting's host and
+// port (a Server that does not parse is taken whole as the host, on port 80),
+// QueryScript, the proxy with its credentials.
 CddbRequest QueryRequestFromSettings(const Settings& settings);
 // The request of a submission: SubmitScript, the proxy without credentials.
 CddbRequest SubmitRequestFromSettings(const Settings& settings);

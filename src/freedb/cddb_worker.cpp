@@ -83,7 +83,10 @@ void RunExchange(const Exchange& exchange) {
   TcpExchangeResult result = ExchangeOverTcp(host, port, httpRequest, *exchange.cancel, exchange.limits, onStage);
   switch (result.outcome) {
     case TcpOutcome::Cancelled: return PostStatus(exchange, text::kCddbCancelled);
-    case TcpOutcome::Failed: return PostFailure(exchange, FormatText(text::kCddbSocketError, result.errorNumber));
+    case TcpOutcome::Failed:
+      // A look-up's error code names no socket problem the user could act on; the host does.
+      if (result.lookupFailed) return PostFailure(exchange, FormatText(text::kCddbCannotResolve, host));
+      return PostFailure(exchange, FormatText(text::kCddbSocketError, result.errorNumber));
     case TcpOutcome::TooLarge: return PostFailure(exchange, FormatText(text::kCddbAnswerTooLarge, host));
     case TcpOutcome::Overdue:
       return PostFailure(exchange, FormatText(text::kCddbAnswerOverdue, host, TotalSeconds(exchange.limits)));

@@ -80,7 +80,7 @@ void QueryDialog::ReadDone(const CddbReadResult& result, int64_t revisionWord) {
     return;
   }
   auto [artist, album] = SplitDiscTitle(result.discTitle);
-  target_.SetDiscInfo(artist, album, result.category);
+  target_.SetDiscInfo(artist, album, ReadGenreName(result));
   if (!result.year.empty()) target_.SetDiscYear(result.year);
   for (size_t index = 0; index < result.trackTitles.size(); ++index) {
     target_.SetTrackTitle(static_cast<int>(index), result.trackTitles[index]);

@@ -1,5 +1,7 @@
 #include "jobs/conversion_batch.h"
 
+#include <filesystem>
+
 #include "core/output_naming.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
@@ -19,6 +21,17 @@ int ExtractFromRip(ConversionBatch& batch) {
 }
 
 int FinishOfRip(ConversionBatch& batch) { return batch.rip ? batch.rip->Finish(batch) : 1; }
+
+// A normalize batch changes its files where they are, so the folder of the last file
+// it reached is the one the user wants to see, not the output folder.
+std::string FolderToOpen(const ConversionBatch& batch) {
+  if (batch.kind != BatchKind::Normalize) return batch.settings.OutputFolder;
+  for (auto job = batch.jobs.rbegin(); job != batch.jobs.rend(); ++job) {
+    std::string folder = std::filesystem::path(job->outputPath).parent_path().string();
+    if (!folder.empty()) return folder + '/';
+  }
+  return batch.settings.OutputFolder;
+}
 
 }  // namespace
 
@@ -43,7 +56,7 @@ std::shared_ptr<const BatchEnd> MakeBatchEnd(const ConversionBatch& batch) {
     end->files.push_back(job.outputPath);
     end->folder = job.outputFolder;
   }
-  if (batch.settings.bOpenOutputFolder != 0) end->folderToOpen = batch.settings.OutputFolder;
+  if (batch.settings.bOpenOutputFolder != 0) end->folderToOpen = FolderToOpen(batch);
   end->cancelled = batch.cancelled;
   if (batch.rip) batch.rip->DescribeEnd(*end);
   return end;

@@ -149,4 +149,14 @@ std::string RunPlayNow(const PlayNowPlan& plan, const std::function<bool(const C
 
 CommandLine OpenFolderCommand(const std::string& folder) { return {"xdg-open", folder}; }
 
+std::string OpenFolderInFileManager(const std::string& folder, const char* failureFormat) {
+  CommandLine command = OpenFolderCommand(folder);
+  // The folder is fine when its opener is missing; saying the folder failed would send
+  // the user looking in the wrong place.
+  if (FindProgram(command.front()).empty()) return text::kNoFolderOpener;
+  std::string error;
+  if (StartProgram(command, &error)) return {};
+  return FormatText(failureFormat, folder, error);
+}
+
 }  // namespace sonvarek

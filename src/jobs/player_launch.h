@@ -45,4 +45,9 @@ std::vector<std::string> SplitParameters(const std::string& text);
 // How the output folder is shown in the file manager.
 CommandLine OpenFolderCommand(const std::string& folder);
 
+// Shows `folder` in the file manager. Empty when the opener started; else what to tell
+// the user: text::kNoFolderOpener when there is no opener on PATH, or `failureFormat`
+// with the folder and the system's reason when it could not be started.
+std::string OpenFolderInFileManager(const std::string& folder, const char* failureFormat);
+
 }  // namespace sonvarek

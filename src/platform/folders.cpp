@@ -14,12 +14,12 @@ namespace {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-bool MakeOneFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) {
-    struct stat status {};
-    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-  }
-  return false;
+// 0, or the errno of the failing mkdir (ENOTDIR when a file already holds the name).
+int MakeOneFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0) return errno;
+  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 std::string HomeFolder() {
@@ -47,7 +47,7 @@ std::string XdgMusicFolder() {
 
 }  // namespace
 
-bool MakeSureDirectoryPathExists(std::string_view path) {
+int MakeDirectoryPath(std::string_view path) {
   std::string current;
   for (char c : path) {
     if (!IsSeparator(c)) {
@@ -55,11 +55,15 @@ bool MakeSureDirectoryPathExists(std::string_view path) {
       continue;
     }
     // Empty (root or doubled separator) components need no folder.
-    if (!current.empty() && !IsSeparator(current.back()) && !MakeOneFolder(current)) return false;
+    if (!current.empty() && !IsSeparator(current.back())) {
+      if (int error = MakeOneFolder(current); error != 0) return error;
+    }
     current += '/';
   }
-  return true;
+  return 0;
 }
+
+bool MakeSureDirectoryPathExists(std::string_view path) { return MakeDirectoryPath(path) == 0; }
 
 std::string WithoutTrailingSlashes(std::string_view folder) {
   size_t begin = 0;

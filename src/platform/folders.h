@@ -10,6 +10,9 @@ namespace sonvarek {
 // mode 0755, like `mkdir -p` of the path's folder part. "a/b/" creates a and b;
 // "a/b" creates only a. Returns false when a folder could not be made.
 bool MakeSureDirectoryPathExists(std::string_view path);
+// The same, returning 0 or the errno of the first folder that could not be made
+// (ENOTDIR when a file stands where a folder should be).
+int MakeDirectoryPath(std::string_view path);
 
 // Trims white space, removes trailing '/' and '\' and appends exactly one '/'.
 // A path made only of separators stays the root "/".

@@ -291,12 +291,16 @@ void Announce(const std::function<void(TcpStage)>& onStage, TcpStage stage) {
 }
 
 Ending Exchange(const std::string& host, uint16_t port, std::string_view request, const ManualResetEvent& cancel,
-                const TcpExchangeLimits& limits, const std::function<void(TcpStage)>& onStage, std::string* answer) {
+                const TcpExchangeLimits& limits, const std::function<void(TcpStage)>& onStage,
+                TcpExchangeResult* result) {
   if (cancel.IsSet()) return Cancelled();
   const Clock::time_point overall = DeadlineAfter(limits.total);
   Announce(onStage, TcpStage::LookingUp);
   in_addr address{};
-  if (StageEnd ending = LookUp(host, cancel, limits, overall, &address)) return *ending;
+  if (StageEnd ending = LookUp(host, cancel, limits, overall, &address)) {
+    result->lookupFailed = ending->outcome == TcpOutcome::Failed;
+    return *ending;
+  }
   Announce(onStage, TcpStage::Connecting);
   Socket socket;
   if (!socket.IsOpen()) return Failure(socket.error());
@@ -304,7 +308,7 @@ Ending Exchange(const std::string& host, uint16_t port, std::string_view request
   Announce(onStage, TcpStage::Sending);
   if (StageEnd ending = SendAll(socket.get(), request, cancel, limits, overall)) return *ending;
   Announce(onStage, TcpStage::Receiving);
-  return ReceiveAll(socket.get(), cancel, limits, overall, answer);
+  return ReceiveAll(socket.get(), cancel, limits, overall, &result->answer);
 }
 
 }  // namespace
@@ -319,7 +323,7 @@ TcpExchangeResult ExchangeOverTcp(const std::string& host, uint16_t port, std::s
   TcpExchangeResult result;
   Ending ending;
   try {
-    ending = Exchange(host, port, request, cancel, limits, onStage, &result.answer);
+    ending = Exchange(host, port, request, cancel, limits, onStage, &result);
   } catch (const std::bad_alloc&) {
     ending = Failure(ENOMEM);  // our own allocations never throw past here (onStage's exceptions are the caller's)
   }

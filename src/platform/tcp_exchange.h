@@ -27,6 +27,7 @@ struct TcpExchangeResult {
   // no such host (EAI_NONAME, EAI_NODATA, EAI_ADDRFAMILY) -> EHOSTUNREACH, EAI_AGAIN -> EAGAIN,
   // EAI_MEMORY -> ENOMEM, anything else -> EIO.
   int errorNumber = 0;
+  bool lookupFailed = false;  // Failed while looking the host up: it has no address that could be found
   std::string answer;  // every byte received until the peer closed (Answered), or what came before the failure
 };
 

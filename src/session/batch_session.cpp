@@ -4,6 +4,9 @@
 
 #include "cdrom/rip_batch.h"
 #include "cdrom/rip_context.h"
+#include "core/string_table.h"
+#include "core/text_format.h"
+#include "platform/file.h"
 #include "platform/folders.h"
 
 namespace sonvarek {
@@ -14,9 +17,12 @@ std::string AbsolutePath(std::string_view path) {
   return error ? std::string(path) : absolute.lexically_normal().string();
 }
 
-bool UseOutputFolder(Settings& settings, std::string_view folder) {
+bool UseOutputFolder(Settings& settings, std::string_view folder, std::string* refusal) {
   std::string absolute = WithoutTrailingSlashes(AbsolutePath(folder));
-  if (!MakeSureDirectoryPathExists(WithOneTrailingSlash(absolute))) return false;
+  if (int error = MakeDirectoryPath(WithOneTrailingSlash(absolute)); error != 0) {
+    if (refusal != nullptr) *refusal = FormatText(text::kOptionsCannotCreateDirectory, absolute, SystemErrorText(error));
+    return false;
+  }
   settings.OutputFolder = absolute;
   settings.effectiveOutputFolder = WithOneTrailingSlash(absolute);
   return true;

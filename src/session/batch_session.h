@@ -18,8 +18,9 @@ std::string AbsolutePath(std::string_view path);
 
 // Makes `folder` (absolute, so that play lists and file lists name the files made
 // wherever they are read) the output folder of this run, creating it. False when it
-// cannot be made; the settings are then unchanged.
-bool UseOutputFolder(Settings& settings, std::string_view folder);
+// cannot be made; the settings are then unchanged and `refusal` (when given) says
+// which folder and why.
+bool UseOutputFolder(Settings& settings, std::string_view folder, std::string* refusal = nullptr);
 
 // A file batch of `kind` (encode, decode, normalize): one job per file in the order
 // given, each path absolute, with a copy of `settings`.

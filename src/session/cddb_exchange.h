@@ -11,10 +11,7 @@
 namespace sonvarek {
 
 // The cddb server of one run in place of the Server setting; port 80 unless given.
-struct ServerChoice {
-  std::string host;
-  uint16_t port = 80;
-};
+using ServerChoice = CddbServerAddress;
 
 // What a freedb dialog run without its window tells its caller and asks it.
 struct CddbExchangeCalls {

@@ -7,6 +7,8 @@
 #include "core/profile_file.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
+#include "freedb/cddb_request.h"
+#include "platform/file.h"
 #include "platform/folders.h"
 
 namespace sonvarek {
@@ -100,8 +102,9 @@ std::optional<Refusal> StoreOutput(const OutputPage& page, const PlatformFolders
   if (CheckNamingRule(rule) == NamingRuleCheck::Refused) {
     return Refusal{kPage, OptionsField::NamingRule, text::kNamingRuleNeedsToken};
   }
-  if (!MakeSureDirectoryPathExists(folder)) {
-    return Refusal{kPage, OptionsField::OutputFolder, FormatText(text::kOptionsCannotCreateDirectory, folder)};
+  if (int error = MakeDirectoryPath(folder); error != 0) {
+    return Refusal{kPage, OptionsField::OutputFolder,
+                   FormatText(text::kOptionsCannotCreateDirectory, folder, SystemErrorText(error))};
   }
   settings.OutputFolder = folder;
   settings.effectiveOutputFolder = folder;
@@ -129,8 +132,12 @@ void StoreMp3(const Mp3Page& page, Settings& settings) {
   settings.Private = page.privateBit ? 1 : 0;
 }
 
-void StoreFreedb(const FreedbPage& page, Settings& settings) {
-  settings.Server = page.server;
+// The server takes HOST[:PORT] as --server does; anything else would only fail later
+// with a look-up error.
+std::optional<Refusal> StoreFreedb(const FreedbPage& page, Settings& settings) {
+  std::string server = WithoutBlanksAround(page.server);
+  if (!ParseCddbServer(server)) return Refusal{OptionsPage::Freedb, OptionsField::Server, text::kOptionsServerForm};
+  settings.Server = server;
   settings.QueryScript = page.queryScript;
   settings.SubmitScript = page.submitScript;
   settings.Email = page.email;
@@ -140,6 +147,7 @@ void StoreFreedb(const FreedbPage& page, Settings& settings) {
   settings.ProxyAuthorization = page.authorization ? 1 : 0;
   settings.ProxyUsername = page.userName;
   settings.ProxyPassword = page.password;
+  return std::nullopt;
 }
 
 std::optional<Refusal> StoreCdRom(const CdRomPage& page, size_t unitCount, Settings& settings) {
@@ -281,7 +289,9 @@ OptionsAcceptance OptionsSheet::Accept(UserNotice& notice) const {
   std::optional<Refusal> refusal = StoreOutput(output, folders_, settings);
   if (!refusal) {
     StoreMp3(mp3, settings);
-    StoreFreedb(freedb, settings);
+    refusal = StoreFreedb(freedb, settings);
+  }
+  if (!refusal) {
     refusal = StoreCdRom(cdRom, unitNames_.size(), settings);
   }
   if (refusal) {

@@ -27,6 +27,7 @@ enum class OptionsField {
   TrailingFrames,
   RetryTimes,
   BufferSize,
+  Server,
 };
 
 // The limits the controls enforce; a page refuses a value outside them.

@@ -11,7 +11,7 @@ std::optional<int32_t> Mp3BitRateIndex(int32_t kbps) {
   return BitRateIndexOf(static_cast<uint32_t>(kbps));
 }
 
-bool ApplyFileBatchOverrides(const FileBatchOverrides& overrides, Settings& settings) {
+bool ApplyFileBatchOverrides(const FileBatchOverrides& overrides, Settings& settings, std::string* refusal) {
   if (overrides.bitRateIndex) settings.BitRate = *overrides.bitRateIndex;
   if (overrides.vbrQuality) {
     settings.EnableVBR = 1;
@@ -19,10 +19,10 @@ bool ApplyFileBatchOverrides(const FileBatchOverrides& overrides, Settings& sett
   }
   if (overrides.oggQuality) settings.OggQuality = *overrides.oggQuality;
   if (overrides.normalizeRatio) settings.NormalizeRatio = *overrides.normalizeRatio;
-  return overrides.outputFolder.empty() || UseOutputFolder(settings, overrides.outputFolder);
+  return overrides.outputFolder.empty() || UseOutputFolder(settings, overrides.outputFolder, refusal);
 }
 
-RipOverridesResult ApplyRipOverrides(const RipOverrides& overrides, Settings& settings) {
+RipOverridesResult ApplyRipOverrides(const RipOverrides& overrides, Settings& settings, std::string* refusal) {
   if (overrides.secure) settings.SecureMode = 1;
   if (overrides.format) settings.OutputFormat = static_cast<int32_t>(*overrides.format);
   if (overrides.namingRule) {
@@ -30,7 +30,7 @@ RipOverridesResult ApplyRipOverrides(const RipOverrides& overrides, Settings& se
     if (CheckNamingRule(rule) == NamingRuleCheck::Refused) return RipOverridesResult::RuleRefused;
     settings.NamingRule = rule;
   }
-  if (overrides.outputFolder.empty() || UseOutputFolder(settings, overrides.outputFolder)) {
+  if (overrides.outputFolder.empty() || UseOutputFolder(settings, overrides.outputFolder, refusal)) {
     return RipOverridesResult::Applied;
   }
   return RipOverridesResult::FolderRefused;

@@ -25,8 +25,9 @@ struct FileBatchOverrides {
   std::string outputFolder;  // empty: the settings' one
 };
 
-// False when the output folder cannot be made (the other overrides are applied).
-bool ApplyFileBatchOverrides(const FileBatchOverrides& overrides, Settings& settings);
+// False when the output folder cannot be made (the other overrides are applied);
+// `refusal` then says which folder and why.
+bool ApplyFileBatchOverrides(const FileBatchOverrides& overrides, Settings& settings, std::string* refusal = nullptr);
 
 // What a rip may change.
 struct RipOverrides {
@@ -39,10 +40,11 @@ struct RipOverrides {
 enum class RipOverridesResult {
   Applied,
   RuleRefused,    // the naming rule lacks a track token (text::kNamingRuleNeedsToken)
-  FolderRefused,  // the output folder cannot be made (text::kCantOpenOutputDirectory)
+  FolderRefused,  // the output folder cannot be made: `refusal` says which and why
 };
 
 // In this order: secure mode, format, naming rule, output folder; a refusal stops there.
-RipOverridesResult ApplyRipOverrides(const RipOverrides& overrides, Settings& settings);
+RipOverridesResult ApplyRipOverrides(const RipOverrides& overrides, Settings& settings,
+                                     std::string* refusal = nullptr);
 
 }  // namespace sonvarek

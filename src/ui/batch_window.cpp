@@ -254,11 +254,9 @@ void BatchWindow::PressButton() {
 void BatchWindow::reject() { PressButton(); }
 
 void BatchWindow::OpenOutputFolder() {
-  std::string error;
-  if (!StartProgram(OpenFolderCommand(model_.folderToOpen()), &error)) {
-    // The user asked for the folder; without a word they would wait for it in vain.
-    notice_.Show(FormatText(text::kCantOpenFolderAfterRip, model_.folderToOpen(), error), NoticeKind::Warning);
-  }
+  std::string message = OpenFolderInFileManager(model_.folderToOpen(), text::kCantOpenFolderAfterRip);
+  // The user asked for the folder; without a word they would wait for it in vain.
+  if (!message.empty()) notice_.Show(message, NoticeKind::Warning);
 }
 
 void BatchWindow::ViewLog() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +86,9 @@ QComboBox* MakeGenreBox(const std::string& genre, QWidget* parent) {
   box->setObjectName("genreBox");
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
+  // With the default case-blind completer the box replaces a typed "rock" by the
+  // list's "Rock" when the focus leaves it; what the user typed is kept as typed.
+  box->completer()->setCaseSensitivity(Qt::CaseSensitive);
   box->setMaxVisibleItems(16);
   for (std::string_view name : GenreTable()) box->addItem(Utf8(name));
   box->setEditText(Utf8(genre));

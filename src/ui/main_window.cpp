@@ -296,7 +296,7 @@ void MainWindow::BuildCentre() {
 
 void MainWindow::RenderDrives() {
   drives_->clear();
-  for (const DeviceRecord& unit : session_.disc().Units()) drives_->addItem(Utf8(unit.DisplayName()));
+  for (const std::string& label : UnitLabels(session_.disc().Units())) drives_->addItem(Utf8(label));
   drives_->setCurrentIndex(session_.settings().CDROMDriver);
   drives_->setEnabled(drives_->count() > 1);
 }

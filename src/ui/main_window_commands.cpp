@@ -192,9 +192,7 @@ void MainWindow::CopyToClipboard() {
 }
 
 void MainWindow::Options() {
-  std::vector<std::string> units;
-  for (const DeviceRecord& unit : session_.disc().Units()) units.push_back(unit.DisplayName());
-  OptionsDialog dialog(session_.settings(), std::move(units), session_.folders(), notice_, this);
+  OptionsDialog dialog(session_.settings(), UnitLabels(session_.disc().Units()), session_.folders(), notice_, this);
   if (dialog.exec() != QDialog::Accepted || !dialog.accepted()) return;
   OptionsChanges changes = session_.ApplyOptions(*dialog.accepted());
   if (changes.colours) ApplyColours();
@@ -203,11 +201,8 @@ void MainWindow::Options() {
 }
 
 void MainWindow::OpenOutputFolder() {
-  const std::string& folder = session_.settings().effectiveOutputFolder;
-  std::string error;
-  if (!StartProgram(OpenFolderCommand(folder), &error)) {
-    notice_.Show(FormatText(text::kCantOpenOutputFolder, folder, error), NoticeKind::Error);
-  }
+  std::string message = OpenFolderInFileManager(session_.settings().effectiveOutputFolder, text::kCantOpenOutputFolder);
+  if (!message.empty()) notice_.Show(message, NoticeKind::Error);
 }
 
 void MainWindow::RefreshToc() {

@@ -125,6 +125,7 @@ QWidget* OptionsDialog::FocusTarget(OptionsField field) const {
     case OptionsField::TrailingFrames: return trailingFrames_;
     case OptionsField::RetryTimes: return retryTimes_;
     case OptionsField::BufferSize: return bufferSize_;
+    case OptionsField::Server: return server_;
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "jobs/id3_read_back.h"
 #include "support/loopback_servers.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -17,9 +18,10 @@ using test::ShellQuoted;
 const std::string kSampleCue = std::string(SONVAREK_SAMPLE_DISC_DIR) + "/sample-disc.cue";
 constexpr char kSampleFreedbId[] = "1d006e05";
 
-std::string Entry(const std::string& discTitle, const std::string& prefix) {
+std::string Entry(const std::string& discTitle, const std::string& prefix, const std::string& genre = "") {
   std::string text = "# xmcd\n#\n# Track frame offsets:\n#  150\n#  1223\n#  1608\n#  2513\n#  6903\n#\n"
                      "# Disc length: 112 seconds\n#\n# Revision: 3\n#\nDISCID=1d006e05\nDTITLE=" + discTitle + "\nDYEAR=1994\n";
+  if (!genre.empty()) text += "DGENRE=" + genre + "\n";
   for (int i = 0; i < 5; ++i) text += "TTITLE" + std::to_string(i) + "=" + prefix + " " + std::to_string(i + 1) + "\n";
   return text;
 }
@@ -55,13 +57,63 @@ TEST_F(CliCddbTest, AQueryFillsTheDatabaseAndTheNextRipIsNamedFromIt) {
   test::ProgramResult query = Run("query", Server(server.port()), false);
   ASSERT_EQ(query.status, 0) << Run("query", Server(server.port())).out;
   EXPECT_EQ(query.out,
-            "Artist: Portishead\nAlbum: Dummy\nYear: 1994\nGenre: rock\nComment: \n"
+            "Artist: Portishead\nAlbum: Dummy\nYear: 1994\nGenre: Rock\nComment: \n"
             "01  Mysterons 1\n02  Mysterons 2\n03  Mysterons 3\n04  Mysterons 4\n05  Mysterons 5\n");
 
   test::ProgramResult rip = Run("rip", "--tracks 2 --format wav --rule '<artist> - <album> - <title>' --output " +
                                            ShellQuoted(temp / "out"));
   ASSERT_EQ(rip.status, 0) << rip.out;
   EXPECT_TRUE(fs::exists(temp / "out/Portishead - Dummy - Mysterons 2.WAV")) << rip.out;
+}
+
+// The category "rock" is the genre table's "Rock": the ripped MP3 carries genre 17 in
+// both tags. An entry's DGENRE that names a genre comes before its category.
+TEST_F(CliCddbTest, TheGenreOfALookUpTagsTheRipInTheTablesSpelling) {
+  AddEntry("rock", Entry("Portishead / Dummy", "Mysterons"));
+  test::CddbServer server(database.Path());
+  ASSERT_TRUE(server.up());
+  test::ProgramResult query = Run("query", Server(server.port()));
+  ASSERT_EQ(query.status, 0) << query.out;
+  EXPECT_NE(query.out.find("Genre: Rock\n"), std::string::npos) << query.out;
+  test::ProgramResult rip =
+      Run("rip", "--tracks 1 --format mp3 --rule '<number>' --output " + ShellQuoted(temp / "out"));
+  ASSERT_EQ(rip.status, 0) << rip.out;
+  const std::string mp3 = temp / "out/01.MP3";
+  const std::string bytes = test::ReadWholeFile(mp3);
+  ASSERT_GT(bytes.size(), 128u) << rip.out;
+  EXPECT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
+  EXPECT_EQ(static_cast<uint8_t>(bytes[bytes.size() - 1]), 17);
+  std::optional<test::Id3Text> genre = test::Id3v2ReadBack(mp3).Text(ID3FID_CONTENTTYPE);
+  ASSERT_TRUE(genre.has_value());
+  EXPECT_EQ(genre->text, "(17)Rock");
+
+  AddEntry("rock", Entry("Portishead / Dummy", "Mysterons", "trip-hop"));
+  query = Run("query", Server(server.port()));
+  ASSERT_EQ(query.status, 0) << query.out;
+  EXPECT_NE(query.out.find("Genre: Trip-Hop\n"), std::string::npos) << query.out;
+}
+
+// The Server setting takes a port as --server does; a host that cannot be looked up is
+// named. (A label over 63 characters is refused by the resolver itself, so the failing
+// look-up asks no name server.)
+TEST_F(CliCddbTest, TheServerSettingTakesAPortAndAnUnknownHostIsNamed) {
+  AddEntry("rock", Entry("Portishead / Dummy", "Mysterons"));
+  test::CddbServer server(database.Path());
+  ASSERT_TRUE(server.up());
+  test::WriteWholeFile(temp / "home/Settings.ini",
+                       "[CDDB]\nEmail=ann@mail.example\nServer=127.0.0.1:" + std::to_string(server.port()) + "\n");
+  test::ProgramResult query = Run("query");
+  ASSERT_EQ(query.status, 0) << query.out;
+  EXPECT_NE(query.out.find("Artist: Portishead\n"), std::string::npos) << query.out;
+
+  const std::string unknown = std::string(64, 'x') + ".invalid";
+  for (const std::string& how : {"--server " + unknown, std::string()}) {
+    test::WriteWholeFile(temp / "home/Settings.ini", "[CDDB]\nEmail=ann@mail.example\nServer=" + unknown + ":8880\n");
+    test::ProgramResult failed = Run("query", how);
+    EXPECT_EQ(failed.status, 1) << how;
+    EXPECT_NE(failed.out.find("cannot resolve " + unknown + "\n"), std::string::npos) << failed.out;
+    EXPECT_EQ(failed.out.find("Socket error"), std::string::npos) << failed.out;
+  }
 }
 
 // A server's texts may carry sequences that retitle or clear the terminal: they are kept

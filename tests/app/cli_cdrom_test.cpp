@@ -44,14 +44,24 @@ TEST_F(CliCdromTest, DevicesListsImageUnitsAfterTheDrivesAndTocReadsThem) {
   std::string images = "SONVAREK_CD_IMAGE=" + ShellQuoted(Sample("sample-disc.cue") + ":" + Sample("sample-disc-data.cue"));
   test::ProgramResult devices = Run("devices", images);
   ASSERT_EQ(devices.status, 0);
-  EXPECT_NE(devices.out.find("  " + Sample("sample-disc.cue") + "  SONVAREKIMAGE DRIVE\n"), std::string::npos);
-  EXPECT_TRUE(devices.out.ends_with("  " + Sample("sample-disc-data.cue") + "  SONVAREKIMAGE DRIVE\n")) << devices.out;
+  // An image by its file name, then vendor and model.
+  EXPECT_NE(devices.out.find("  sample-disc.cue  SONVAREK IMAGE DRIVE\n"), std::string::npos) << devices.out;
+  EXPECT_TRUE(devices.out.ends_with("  sample-disc-data.cue  SONVAREK IMAGE DRIVE\n")) << devices.out;
 
   // The last unit is the disc with the data track.
   size_t units = static_cast<size_t>(std::count(devices.out.begin(), devices.out.end(), '\n'));
   test::ProgramResult toc = Run("toc --device " + std::to_string(units - 1), images);
   ASSERT_EQ(toc.status, 0);
   EXPECT_NE(toc.out.find("lead-out  8560\n"), std::string::npos) << toc.out;
+
+  // Images of one file name are told apart by their whole paths.
+  std::filesystem::copy(SONVAREK_SAMPLE_DISC_DIR, temp / "copy");
+  test::ProgramResult twins =
+      Run("devices", "SONVAREK_CD_IMAGE=" + ShellQuoted(Sample("sample-disc.cue") + ":" + temp / "copy/sample-disc.cue"));
+  ASSERT_EQ(twins.status, 0);
+  EXPECT_NE(twins.out.find("  " + Sample("sample-disc.cue") + "  SONVAREK IMAGE DRIVE\n"), std::string::npos)
+      << twins.out;
+  EXPECT_TRUE(twins.out.ends_with("  " + temp / "copy/sample-disc.cue" + "  SONVAREK IMAGE DRIVE\n")) << twins.out;
 
   test::ProgramResult beyond = Run("toc --device 16", images, true);
   EXPECT_EQ(beyond.status, 2);

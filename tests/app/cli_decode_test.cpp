@@ -86,7 +86,9 @@ TEST_F(CliDecodeTest, FailuresEndWithStatusOne) {
   test::WriteWholeFile(temp / "blocker", "a file where a folder should be");
   test::ProgramResult folder = Decode("--output " + ShellQuoted(temp / "blocker/out") + " " + ShellQuoted(mp3));
   EXPECT_EQ(folder.status, 1) << folder.out;
-  EXPECT_NE(folder.out.find("Can't open  output directory!"), std::string::npos) << folder.out;
+  EXPECT_NE(folder.out.find("Cannot create directory  " + temp / "blocker/out" + ": Not a directory\n"),
+            std::string::npos)
+      << folder.out;
 
   // l2-test32 and l1-fl1 hold bytes that look like Layer III headers, which no frame confirms.
   for (const char* name : {"l2-fl10.bit", "l2-test32.bit", "l1-fl1.bit"}) {

@@ -45,7 +45,7 @@ TEST_F(CliDiscInfoTest, TocPrintsTheThreeIds) {
 }
 
 TEST_F(CliDiscInfoTest, TitlesEnteredOnceNameEveryLaterRip) {
-  test::ProgramResult info = Run("info", "--artist 'Björk' --album 'Homogenic' --year 1997 --genre Pop"
+  test::ProgramResult info = Run("info", "--artist 'Björk' --album 'Homogenic' --year 1997 --genre pop"
                                          " --title '2=Foo' --title 3=Straße --title '5=日本'");
   ASSERT_EQ(info.status, 0) << info.out;
   EXPECT_EQ(info.out,

@@ -92,7 +92,9 @@ TEST_F(CliEncodeMp3Test, AnOutputFolderThatCannotBeMadeEndsWithStatusOne) {
   test::WriteWholeFile(temp / "blocker", "a file where a folder should be");
   test::ProgramResult result = EncodeMp3("--output " + ShellQuoted(temp / "blocker/out") + " " + ShellQuoted(wav));
   EXPECT_EQ(result.status, 1) << result.out;
-  EXPECT_NE(result.out.find("Can't open  output directory!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Cannot create directory  " + temp / "blocker/out" + ": Not a directory\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_EQ(result.out.find("Encoding"), std::string::npos) << result.out;
 }
 

@@ -94,7 +94,9 @@ TEST_F(CliEncodeOggTest, FailuresEndWithStatusOneAndLeaveNoFile) {
   test::ProgramResult folder =
       EncodeOgg("--output " + ShellQuoted(temp / "blocker/out") + " " + ShellQuoted(Wav("a.wav")));
   EXPECT_EQ(folder.status, 1) << folder.out;
-  EXPECT_NE(folder.out.find("Can't open  output directory!"), std::string::npos) << folder.out;
+  EXPECT_NE(folder.out.find("Cannot create directory  " + temp / "blocker/out" + ": Not a directory\n"),
+            std::string::npos)
+      << folder.out;
   EXPECT_EQ(folder.out.find("Encoding"), std::string::npos) << folder.out;
 
   std::string wav = Wav("rate.wav", 0.5, 2, 48000);

@@ -147,8 +147,12 @@ TEST_F(CliRipTest, ABadRequestIsRefusedBeforeAnythingIsRipped) {
       {"--tracks 2x", 64, "names no audio tracks"},
       {"--rule 'no tokens'", 64, "Naming rule string must contain"},
       {"--format flac", 64, "usage: rip"},
-      // Mistakes that are not in the command's words end with status 1.
-      {"--output " + ShellQuoted(temp / "blocker/out"), 1, "Can't open  output directory!"},
+      // Mistakes that are not in the command's words end with status 1; a folder that
+      // cannot be made is named with the system's reason.
+      {"--output " + ShellQuoted(temp / "blocker/out"), 1,
+       "Cannot create directory  " + temp / "blocker/out" + ": Not a directory\n"},
+      {"--output " + ShellQuoted(temp / std::string(300, 'n')), 1,
+       "Cannot create directory  " + temp / std::string(300, 'n') + ": File name too long\n"},
       {"--format ogg --tracks 9", 64, "names no audio tracks", "[General]\nOutputFormat=2\n"},
   };
   for (const Case& c : cases) {

@@ -240,6 +240,47 @@ TEST_F(ScsiDriverTest, DeviceTablesKeepTheirLimits) {
   EXPECT_EQ(generic.Devices()[15].target, 15);
 }
 
+// Two drives of one model, and two images of one file name, stay apart: each label
+// starts where its unit is, then vendor and model without their padding.
+TEST_F(ScsiDriverTest, UnitLabelsTellUnitsOfOneModelApart) {
+  AddDrives(2);
+  AddGenericDrives(2);
+  opener.reply = test::InquiryReply("HL-DT-ST", "DVDRAM GH24NSD1");
+  DriveSources sources = Sources();
+  sources.imagePaths = {temp / "a/disc.cue", temp / "b/disc.cue", temp / "c/other.cue"};
+  CSCSIDriverNative native(settings, sources);
+  ASSERT_TRUE(native.Init(0));
+  const std::string model = "  HL-DT-ST DVDRAM GH24NSD1";
+  EXPECT_EQ(UnitLabels(native.Devices()),
+            (std::vector<std::string>{temp / "dev/sr0" + model, temp / "dev/sr1" + model, temp / "a/disc.cue" + model,
+                                      temp / "b/disc.cue" + model, "other.cue" + model}));
+
+  CSCSIDriver98 generic(settings, Sources());
+  ASSERT_TRUE(generic.Init(0));
+  EXPECT_EQ(UnitLabels(generic.Devices()), (std::vector<std::string>{temp / "dev/sg0" + model, temp / "dev/sg1" + model}));
+}
+
+TEST(UnitLabels, VendorAndModelLoseTheirPadding) {
+  struct Case {
+    const char* vendor8;
+    const char* product16;
+    const char* label;
+  } cases[] = {
+      {"ASUS    ", "DRW-24D5MT      ", "/dev/sr0  ASUS DRW-24D5MT"},
+      {"SONVAREK", "IMAGE DRIVE     ", "/dev/sr0  SONVAREK IMAGE DRIVE"},
+      {"        ", "CD-ROM          ", "/dev/sr0  CD-ROM"},
+      {"        ", "                ", "/dev/sr0  "},
+      {"LITE\0ON ", "DVD\0junk        ", "/dev/sr0  LITE DVD"},
+  };
+  for (const Case& c : cases) {
+    DeviceRecord unit;
+    unit.devicePath = "/dev/sr0";
+    std::copy_n(c.vendor8, 8, unit.vendor.begin());
+    std::copy_n(c.product16, 16, unit.product.begin());
+    EXPECT_EQ(UnitLabels(std::span<const DeviceRecord>(&unit, 1)), std::vector<std::string>{c.label}) << c.label;
+  }
+}
+
 TEST_F(ScsiDriverTest, AUnitOpenedOnlyForReadingIsStillUsed) {
   // A folder opens for reading but never for writing, as a read-only device node does.
   std::filesystem::create_directories(temp / "dev/sr0");

@@ -25,6 +25,26 @@ TEST(Genres, NamesAreFoundExactlyOrBecomeOther) {
   for (const Case& c : cases) EXPECT_EQ(GenreIndexFromName(c.name), c.index) << '"' << c.name << '"';
 }
 
+// Names from outside take the table's spelling, so that the exact look-up finds them;
+// only whole names match, and a name the table lacks is kept as it came.
+TEST(Genres, NamesFromOutsideTakeTheTablesSpelling) {
+  struct Case {
+    const char* name;
+    const char* spelled;
+    int32_t index;
+  } cases[] = {{"rock", "Rock", 17},          {"ROCK", "Rock", 17},           {"Rock", "Rock", 17},
+               {"classical", "Classical", 32}, {"newage", "newage", 12},      {"new age", "New Age", 10},
+               {"r&b", "R&B", 14},             {"dance hall", "Dance Hall", 125}, {"roc", "roc", 12},
+               {"rock ", "rock ", 12},         {"", "", 12},                   {"Rock & Roll", "Rock & Roll", 78}};
+  for (const Case& c : cases) {
+    std::string spelled = GenreNameFromOutside(c.name);
+    EXPECT_EQ(spelled, c.spelled) << '"' << c.name << '"';
+    EXPECT_EQ(GenreIndexFromName(spelled), c.index) << '"' << c.name << '"';
+  }
+  EXPECT_EQ(GenreTableEntry("hip-hop"), "Hip-Hop");
+  EXPECT_EQ(GenreTableEntry("soundtracks"), std::nullopt);
+}
+
 DiscRecord DiscWithTracks(int count) {
   DiscRecord disc;
   ClearDiscRecord(disc);

@@ -125,7 +125,8 @@ TEST_F(CddbExchangeTest, SeveralMatchesAreListedAndTheChosenOneRead) {
   EXPECT_EQ(dialog.status(), "Retrieve CD information...");
   Pump(dialog, [&] { return Settled(dialog); });
   ASSERT_EQ(dialog.end(), DialogEnd::Ok);
-  EXPECT_EQ(target.calls[1], "disc First|One|rock");
+  // The category in the genre table's spelling; the entry's DGENRE names no genre of it.
+  EXPECT_EQ(target.calls[1], "disc First|One|Rock");
 }
 
 TEST_F(CddbExchangeTest, NoMatchAndBrokenServersEndInTheNoMatchPane) {

@@ -86,6 +86,39 @@ TEST(CddbHttp, TheRequestsTakeTheStoredProxySettings) {
   EXPECT_EQ(submit.proxyPassword, "");
 }
 
+// The Server setting takes HOST[:PORT] like --server; one that does not parse is asked
+// for whole on port 80, so its look-up names it.
+TEST(CddbHttp, TheServerSettingGivesHostAndPort) {
+  struct Case {
+    const char* server;
+    std::optional<CddbServerAddress> parsed;
+    CddbServerAddress asked;
+  } cases[] = {
+      {"cddb.example", CddbServerAddress{"cddb.example", 80}, {"cddb.example", 80}},
+      {"127.0.0.1:8880", CddbServerAddress{"127.0.0.1", 8880}, {"127.0.0.1", 8880}},
+      {"cddb.example:65535", CddbServerAddress{"cddb.example", 65535}, {"cddb.example", 65535}},
+      {"cddb.example:0", std::nullopt, {"cddb.example:0", 80}},
+      {"cddb.example:65536", std::nullopt, {"cddb.example:65536", 80}},
+      {"cddb.example:", std::nullopt, {"cddb.example:", 80}},
+      {"cddb.example:+80", std::nullopt, {"cddb.example:+80", 80}},
+      {":8880", std::nullopt, {":8880", 80}},
+      {"two words", std::nullopt, {"two words", 80}},
+      {"", std::nullopt, {"", 80}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseCddbServer(c.server), c.parsed) << c.server;
+    Settings settings;
+    settings.Server = c.server;
+    for (const CddbRequest& request : {QueryRequestFromSettings(settings), SubmitRequestFromSettings(settings)}) {
+      EXPECT_EQ((CddbServerAddress{request.host, request.port}), c.asked) << c.server;
+    }
+  }
+  Settings settings;
+  settings.Server = "cddb.example:8880";
+  EXPECT_TRUE(QueryHttpRequest(QueryRequestFromSettings(settings)).find("Host: cddb.example:8880\r\n") !=
+              std::string::npos);
+}
+
 TEST(CddbHttp, ASubmissionSendsItsPreparedTextAndNeverCredentials) {
   CddbRequest request = Request();
   request.scriptPath = "/~cddb/submit.cgi";

@@ -111,6 +111,29 @@ TEST(CddbQuery, ALongEntryInLatin1ComesBackWhole) {
   EXPECT_FALSE(read.revisionFound);
 }
 
+// DGENRE wins over the category only when it names a genre of the table; either way
+// the name takes the table's spelling, so the tags find its ID3v1 number.
+TEST(CddbQuery, TheGenreIsDgenreWhenItNamesAGenreElseTheCategory) {
+  struct Case {
+    const char* category;
+    const char* dgenreLines;
+    const char* genre;
+  } cases[] = {
+      {"rock", "", "Rock"},
+      {"rock", "DGENRE=Hard Rock\r\n", "Hard Rock"},
+      {"rock", "DGENRE= trip-hop \r\n", "Trip-Hop"},
+      {"rock", "DGENRE=Art Pop\r\n", "Rock"},
+      {"misc", "DGENRE=\r\n", "misc"},
+      {"misc", "DGENRE=Art Pop\r\n", "misc"},
+      {"newage", "DGENRE=Rock &\r\nDGENRE= Roll\r\n", "Rock & Roll"},
+  };
+  for (const Case& c : cases) {
+    std::string reply = std::string("210 ") + c.category + " 7a0a4a09 entry follows\r\nDTITLE=A / B\r\n" +
+                        c.dgenreLines + ".\r\n";
+    EXPECT_EQ(ReadGenreName(ParseReadResponse(reply)), c.genre) << reply;
+  }
+}
+
 TEST(CddbQuery, OnlyAnEntryReplyFillsTheRead) {
   for (const char* reply : {"401 rock 7a0a4a09 No such CD entry in database.\r\n", "402 Server error.\r\n", "garbage"}) {
     CddbReadResult read = ParseReadResponse(reply);

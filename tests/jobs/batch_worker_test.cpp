@@ -110,7 +110,8 @@ TEST(BatchWorker, ANormalizeBatchOfThreeFilesRunsToTheSuccessPane) {
   EXPECT_EQ(windows.model.buttonText(), "Close");
   EXPECT_EQ(windows.model.successFiles(), files);
   EXPECT_EQ(windows.model.successFolder(), temp.Path());
-  EXPECT_EQ(windows.model.folderToOpen(), temp / "out");
+  // The files were changed where they are: their folder is opened, not the output folder.
+  EXPECT_EQ(windows.model.folderToOpen(), temp.Path());
   EXPECT_EQ(windows.model.extractPane().percentText, "100.0%");
   EXPECT_EQ(windows.model.extractPane().groupText, "Normalizing WAV");
   EXPECT_TRUE(windows.Log().empty());

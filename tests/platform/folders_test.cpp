@@ -30,6 +30,21 @@ TEST(Folders, MakeSureDirectoryPathExistsFailsWhereAFileBlocksThePath) {
   EXPECT_FALSE(MakeSureDirectoryPathExists(temp / "blocker/sub/"));
 }
 
+// The reason of the first folder that could not be made, for the user's message.
+TEST(Folders, MakeDirectoryPathSaysWhyAFolderCannotBeMade) {
+  test::TempFolder temp;
+  test::WriteWholeFile(temp / "blocker", "x");
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {{temp / "blocker/sub/", ENOTDIR},
+               {temp / "blocker/", ENOTDIR},
+               {temp / (std::string(300, 'n') + "/"), ENAMETOOLONG},
+               {temp / "fine/new/", 0}};
+  for (const Case& c : cases) EXPECT_EQ(MakeDirectoryPath(c.path), c.error) << c.path;
+  EXPECT_TRUE(fs::is_directory(temp / "fine/new"));
+}
+
 TEST(Folders, TrailingSeparatorsAreNormalized) {
   struct Case {
     const char* input;

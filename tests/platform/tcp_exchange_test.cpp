@@ -257,6 +257,7 @@ TEST(TcpExchange, ARefusedConnectionFailsWithEconnrefused) {
   Record run = ExchangeWith(port, "hello", cancel);
   EXPECT_EQ(run.result.outcome, TcpOutcome::Failed);
   EXPECT_EQ(run.result.errorNumber, ECONNREFUSED);
+  EXPECT_FALSE(run.result.lookupFailed);
   ASSERT_FALSE(run.stages.empty());
   EXPECT_EQ(run.stages.back(), TcpStage::Connecting);
 }
@@ -272,9 +273,12 @@ TEST(TcpExchange, ACancelAlreadySetEndsBeforeAnyConnection) {
 }
 
 // Names made of digits and dots (and the empty name) are taken as addresses and never
-// reach the name service, so these fail locally without a DNS query.
+// reach the name service, so these fail locally without a DNS query; so does a name
+// with a label longer than DNS allows, which the resolver refuses before asking anyone.
 TEST(TcpExchange, AnAddressThatDoesNotParseFailsTheLookUp) {
-  for (const char* host : {"", "999.999.999.999", "1.2.3.4.5", "127..1"}) {
+  const std::string overlong = std::string(64, 'x') + ".invalid";
+  for (const std::string& host : {std::string(), std::string("999.999.999.999"), std::string("1.2.3.4.5"),
+                                  std::string("127..1"), overlong}) {
     SCOPED_TRACE(host);
     std::vector<TcpStage> stages;
     ManualResetEvent cancel;
@@ -282,6 +286,7 @@ TEST(TcpExchange, AnAddressThatDoesNotParseFailsTheLookUp) {
         ExchangeOverTcp(host, 9, "hello", cancel, {}, [&](TcpStage stage) { stages.push_back(stage); });
     EXPECT_EQ(result.outcome, TcpOutcome::Failed);
     EXPECT_EQ(result.errorNumber, EHOSTUNREACH);
+    EXPECT_TRUE(result.lookupFailed);
     EXPECT_EQ(stages, std::vector<TcpStage>{TcpStage::LookingUp});
   }
 }

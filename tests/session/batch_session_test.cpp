@@ -125,8 +125,10 @@ TEST(BatchSession, AnOutputFolderOfARunIsMadeAbsoluteAndCreated) {
   test::WriteWholeFile(temp / "file", "");
   Settings other;
   other.OutputFolder = "/unchanged";
-  EXPECT_FALSE(UseOutputFolder(other, temp / "file/out"));
+  std::string refusal;
+  EXPECT_FALSE(UseOutputFolder(other, temp / "file/out", &refusal));
   EXPECT_EQ(other.OutputFolder, "/unchanged");
+  EXPECT_EQ(refusal, "Cannot create directory  " + temp / "file/out" + ": Not a directory");
 }
 
 }  // namespace

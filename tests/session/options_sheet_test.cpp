@@ -79,7 +79,7 @@ TEST_F(OptionsSheetTest, TheOutputPageRefusesAndNamesTheFieldToFocus) {
       {home / "out", "<Title>", 95, OptionsField::NamingRule, text::kNamingRuleNeedsToken, ""},
       {home / "out", "<year>", 95, OptionsField::None, "", "<year>"},
       {home / "out", "", 95, OptionsField::None, "", "<title>"},
-      {unmakeable, "<title>", 95, OptionsField::OutputFolder, "Cannot create directory  " + unmakeable + "/", ""},
+      {unmakeable, "<title>", 95, OptionsField::OutputFolder, "Cannot create directory  " + unmakeable + "/: Not a directory", ""},
       // The rule is checked before the folder is made.
       {unmakeable, "<genre>", 95, OptionsField::NamingRule, text::kNamingRuleNeedsToken, ""},
       {home / "out", "<title>", 0, OptionsField::NormalizeRatio, "Please enter an integer between 1 and 100.", ""},
@@ -110,6 +110,34 @@ TEST_F(OptionsSheetTest, TheOutputPageRefusesAndNamesTheFieldToFocus) {
       EXPECT_EQ(result.message, c.message) << c.rule;
       EXPECT_EQ(notice.texts, std::vector<std::string>{c.message}) << c.rule;
     }
+  }
+}
+
+// The server box takes HOST[:PORT] as --server does, blanks around it dropped; anything
+// else is refused on the Freedb page with the focus on the box.
+TEST_F(OptionsSheetTest, TheFreedbPageTakesAServerWithAnOptionalPort) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // nullptr: refused
+  } cases[] = {
+      {"gnudb.gnudb.org", "gnudb.gnudb.org"}, {" 127.0.0.1:8880 ", "127.0.0.1:8880"}, {"cddb.example:0", nullptr},
+      {"cddb.example:65536", nullptr},         {"cddb.example:http", nullptr},        {":8880", nullptr},
+      {"two words", nullptr},                  {"  ", nullptr},
+  };
+  for (const Case& c : cases) {
+    notice.texts.clear();
+    OptionsSheet sheet = Sheet();
+    sheet.freedb.server = c.typed;
+    OptionsAcceptance result = sheet.Accept(notice);
+    if (c.stored != nullptr) {
+      ASSERT_TRUE(result.accepted()) << c.typed;
+      EXPECT_EQ(result.settings->Server, c.stored);
+      continue;
+    }
+    EXPECT_FALSE(result.accepted()) << c.typed;
+    EXPECT_EQ(result.page, OptionsPage::Freedb) << c.typed;
+    EXPECT_EQ(result.focus, OptionsField::Server) << c.typed;
+    EXPECT_EQ(notice.texts, std::vector<std::string>{text::kOptionsServerForm}) << c.typed;
   }
 }
 

@@ -228,8 +228,9 @@ class BatchWindowTest : public QObject {
     }
   }
 
-  // With bOpenOutputFolder the output folder is handed to the desktop's opener once; when
-  // there is no opener the user hears why the folder did not appear.
+  // With bOpenOutputFolder the folder is handed to the desktop's opener once: after a
+  // normalize the files' own folder, not the output folder. When there is no opener the
+  // user hears that none is installed, not that the folder failed.
   void successOpensTheOutputFolder_data() {
     QTest::addColumn<bool>("openerExists");
     QTest::newRow("opener") << true;
@@ -250,14 +251,13 @@ class BatchWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(window->model().finished(), 30000);
 
     if (openerExists) {
-      QTRY_COMPARE_WITH_TIMEOUT(SortedLines(record), QStringList{Q(h.home / "out")}, 10000);
+      QTRY_COMPARE_WITH_TIMEOUT(SortedLines(record), QStringList{Q(h.home.Path())}, 10000);
       window->close();
       QCoreApplication::processEvents();
-      QCOMPARE(SortedLines(record), QStringList{Q(h.home / "out")});
+      QCOMPARE(SortedLines(record), QStringList{Q(h.home.Path())});
       QVERIFY(h.notice.texts.empty());
     } else {
-      QTRY_COMPARE(h.notice.texts.size(), size_t{1});
-      QVERIFY(h.notice.texts[0].starts_with(FormatText(text::kCantOpenFolderAfterRip, h.home / "out", "")));
+      QTRY_COMPARE(h.notice.texts, std::vector<std::string>{text::kNoFolderOpener});
     }
   }
 

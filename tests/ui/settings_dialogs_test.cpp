@@ -333,6 +333,24 @@ class SettingsDialogsTest : public QObject {
     QCOMPARE(dialog->accepted()->Private, 0);
   }
 
+  // Two units of one model: the drive box and the CD-ROM page's Unit list both start
+  // each entry with where the unit is (after any drives of this machine).
+  void driveBoxAndUnitListTellUnitsApart() {
+    test::TempFolder images;
+    Program program(test::kSampleCue + ":" + test::WriteSilentDisc(images, 2), kQuietRips);
+    const QStringList expected = {"sample-disc.cue  SONVAREK IMAGE DRIVE", "silent.cue  SONVAREK IMAGE DRIVE"};
+    auto lastTwo = [](const QComboBox& box) {
+      QStringList items;
+      for (int i = std::max(0, box.count() - 2); i < box.count(); ++i) items << box.itemText(i);
+      return items;
+    };
+    QCOMPARE(lastTwo(*Child<QComboBox>(*program.window, "driveBox")), expected);
+    QVERIFY(RunModal<OptionsDialog>(program, Command::Options, [&](OptionsDialog& dialog) {
+      QCOMPARE(lastTwo(*Child<QComboBox>(dialog, "unitBox")), expected);
+      dialog.reject();
+    }));
+  }
+
   // Previous is off on the first row, Next on the last; stepping moves the main
   // window's highlight and the caption.
   void stepsThroughTheRows() {
@@ -377,6 +395,29 @@ class SettingsDialogsTest : public QObject {
     QCOMPARE(record.entries[2].GenreName, std::string("Chip Tune Jazz"));
     QCOMPARE(program.Title(2), QString("Track 3"));
     QCOMPARE(record.entries[3].Title, std::string("Track 3"));
+  }
+
+  // Typing a genre and leaving the box with Tab keeps the text as typed, also a name the
+  // list holds in another case; a prefix of a listed name is completed as usual.
+  void tabLeavesATypedGenreAsTyped() {
+    Program program(test::kSampleCue, kQuietRips);
+    program.session->disc().tracks().Highlight(0);
+    QVERIFY(RunModal<TrackInfoDialog>(program, Command::TrackInfo, [&](TrackInfoDialog& dialog) {
+      QVERIFY(QTest::qWaitForWindowActive(&dialog));
+      auto* genre = Child<QComboBox>(dialog, "genreBox");
+      const std::pair<const char*, const char*> cases[] = {{"rock", "rock"}, {"Hip", "Hip-Hop"}, {"jazz", "jazz"}};
+      for (const auto& [typed, kept] : cases) {
+        genre->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(genre->hasFocus());
+        genre->lineEdit()->clear();
+        QTest::keyClicks(genre->lineEdit(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(!genre->hasFocus());
+        QCOMPARE(genre->currentText(), QString(kept));
+      }
+      dialog.accept();
+    }));
+    QCOMPARE(program.session->disc().disc().entries[1].GenreName, std::string("jazz"));
   }
 
   // After a move, the dialog edits the track the highlighted row shows.
