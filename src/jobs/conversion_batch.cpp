@@ -1,5 +1,6 @@
 #include "jobs/conversion_batch.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/output_naming.h"
@@ -26,11 +27,11 @@ int FinishOfRip(ConversionBatch& batch) { return batch.rip ? batch.rip->Finish(b
 // it reached is the one the user wants to see, not the output folder.
 std::string FolderToOpen(const ConversionBatch& batch) {
   if (batch.kind != BatchKind::Normalize) return batch.settings.OutputFolder;
-  for (auto job = batch.jobs.rbegin(); job != batch.jobs.rend(); ++job) {
-    std::string folder = std::filesystem::path(job->outputPath).parent_path().string();
-    if (!folder.empty()) return folder + '/';
-  }
-  return batch.settings.OutputFolder;
+  auto reached = std::find_if(batch.jobs.rbegin(), batch.jobs.rend(),
+                              [](const ConversionJob& job) { return !job.outputPath.empty(); });
+  if (reached == batch.jobs.rend()) return batch.settings.OutputFolder;
+  std::string folder = std::filesystem::path(reached->outputPath).parent_path().string();
+  return folder.empty() ? batch.settings.OutputFolder : folder + '/';
 }
 
 }  // namespace
