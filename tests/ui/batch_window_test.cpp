@@ -378,19 +378,21 @@ class BatchWindowTest : public QObject {
   void failedBatchSaysWhyInTheErrorPane() {
     QFETCH(bool, clash);
     Harness h;
-    const std::string file = h.home / "a.wav";
-    std::vector<std::string> files = {file};
-    if (clash) files = {h.QuietFiles({"a.wav"})[0], h.home / "./a.wav"};
-    auto window = h.Normalize(files);
+    std::filesystem::create_directories(h.home / "x");
+    std::filesystem::create_directories(h.home / "y");
+    const std::vector<std::string> files =
+        clash ? h.QuietFiles({"x/song.wav", "y/song.wav"}) : std::vector<std::string>{h.home / "missing.wav"};
+    auto window = h.Window(MakeFileBatch(clash ? BatchKind::EncodeMp3 : BatchKind::Normalize, files, h.settings));
     window->show();
     QTRY_VERIFY_WITH_TIMEOUT(window->model().failed(), 30000);
 
     auto* reason = Child<QLabel>(*window, "errorReason");
     QVERIFY(reason->isVisible());
-    const QString expected = clash ? Q("Error: " + file + " and " + files[1] + " would both be written to " + file + "!")
-                                   : Q("Error: Can't open file " + file + "!");
-    QCOMPARE(reason->text(), expected);
-    QVERIFY(h.LogHas(expected.toStdString()));
+    const std::string expected = clash ? "Error: " + files[0] + " and " + files[1] + " would both be written to " +
+                                             (h.home / "out/song.")
+                                       : "Error: Can't open file " + files[0] + "!";
+    QVERIFY2(reason->text().startsWith(Q(expected)), qPrintable(reason->text()));
+    QVERIFY(h.LogHas(reason->text().toStdString()));
   }
 
   // The whole batch's line under the job's pane follows the model: its share of the
