@@ -124,7 +124,8 @@ void BatchWindowModel::UpdateBatchLine() {
   if (total_ <= 0) return;
   int64_t jobThousandths = 0;
   if (phasesStarted_ > 0) {
-    jobThousandths = std::min<int64_t>(1000, ((phasesStarted_ - 1) * 1000 + phaseThousandths_) / phasesPerJob_);
+    const int64_t phasesDone = phasesStarted_ - 1;
+    jobThousandths = std::min<int64_t>(1000, (phasesDone * 1000 + phaseThousandths_) / phasesPerJob_);
   }
   const int64_t jobsBefore = std::max(index_ - 1, 0);
   const int64_t share = std::min<int64_t>(1000, (jobsBefore * 1000 + jobThousandths) / total_);
