@@ -75,13 +75,15 @@ void ConversionBatch::PostProgress(Message id, int64_t thousandths, int64_t elap
 
 std::shared_ptr<const BatchEnd> MakeBatchEnd(const ConversionBatch& batch) {
   auto end = std::make_shared<BatchEnd>();
-  for (const ConversionJob& job : batch.jobs) {
-    end->files.push_back(job.outputPath);
-    end->folder = job.outputFolder;
-  }
-  if (batch.settings.bOpenOutputFolder != 0) end->folderToOpen = batch.settings.OutputFolder;
   end->cancelled = batch.cancelled;
   end->jobsDone = std::min(batch.currentJob, batch.jobs.size());
+  // After a cancel only the jobs done made files to play or list.
+  const size_t made = batch.cancelled ? end->jobsDone : batch.jobs.size();
+  for (size_t i = 0; i < made; ++i) {
+    end->files.push_back(batch.jobs[i].outputPath);
+    end->folder = batch.jobs[i].outputFolder;
+  }
+  if (batch.settings.bOpenOutputFolder != 0) end->folderToOpen = batch.settings.OutputFolder;
   end->failure = batch.failure;
   if (batch.rip) batch.rip->DescribeEnd(*end);
   return end;

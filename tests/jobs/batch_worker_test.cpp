@@ -185,6 +185,7 @@ TEST(BatchWorker, ACancelEndsTheBatchLikeASuccess) {
 
   EXPECT_EQ(windows.model.pane(), BatchPane::Success);
   EXPECT_EQ(windows.model.summary(), "Aborted: 0 of 2 files done");
+  EXPECT_TRUE(windows.model.successFiles().empty());  // nothing to play or list
   EXPECT_EQ(test::ReadWavSamples(files[0])[0], 1000);  // cancelled before any scaling
   EXPECT_EQ(windows.progress.MessagesWithId(Message::JobPhase).size(), 2u);  // file 1 and its peak phase only
   ASSERT_EQ(windows.Log().size(), 1u);
@@ -245,6 +246,7 @@ TEST(BatchWorker, ARipStopsAtAFailedExtractionAndAtACancel) {
     StepTable steps = ProgramSteps(nullptr);
     int extracted = 0;
     steps.extract = [&](ConversionBatch& b) {
+      b.CurrentJob().outputPath = "/out/" + b.CurrentJob().sourceName;
       if (++extracted < 2) return 1;
       b.cancelled = cancel;
       return cancel ? 1 : 0;
@@ -254,6 +256,9 @@ TEST(BatchWorker, ARipStopsAtAFailedExtractionAndAtACancel) {
     EXPECT_EQ(extracted, 2);
     EXPECT_EQ(windows.model.pane(), cancel ? BatchPane::Success : BatchPane::Error);
     EXPECT_EQ(windows.model.summary(), cancel ? "Aborted: 1 of 3 tracks done" : "");
+    if (cancel) {
+      EXPECT_EQ(windows.model.successFiles(), std::vector<std::string>{"/out/a"});  // not b, cancelled
+    }
   }
 }
 
