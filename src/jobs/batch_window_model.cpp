@@ -166,8 +166,9 @@ void BatchWindowModel::Finish(const BatchEnd* end) {
   successFolder_ = end->folder;
   verdicts_ = end->verdicts;
   ripLogPath_ = end->ripLogPath;
-  folderToOpen_ = end->folderToOpen;
   cancelled_ = end->cancelled;
+  // The user who stopped the batch did not ask to be shown its folder.
+  if (!cancelled_) folderToOpen_ = end->folderToOpen;
   ripDoubtful_ = end->doubtful;
   if (cancelled_) {
     summary_ = FormatText(kind_ == BatchKind::CdRip ? text::kAbortedTracks : text::kAbortedFiles,

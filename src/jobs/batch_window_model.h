@@ -77,7 +77,8 @@ class BatchWindowModel {
   // From BatchSucceeded: a step stopped on a cancel; a rip's tracks hold doubtful sectors.
   bool cancelled() const { return cancelled_; }
   bool ripDoubtful() const { return ripDoubtful_; }
-  // Set once by BatchSucceeded when the batch's settings ask for it: the folder to open.
+  // Set once by BatchSucceeded when the batch's settings ask for it and it was not
+  // aborted: the folder to open.
   const std::string& folderToOpen() const { return folderToOpen_; }
 
  private:

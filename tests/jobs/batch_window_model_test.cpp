@@ -223,9 +223,11 @@ TEST(BatchWindowModel, AnAbortEndsWithASummaryOfWhatWasDone) {
     auto end = std::make_shared<BatchEnd>();
     end->cancelled = true;
     end->jobsDone = c.done;
+    end->folderToOpen = "/out";
     model.Handle({Message::BatchSucceeded, 0, 0, {}, end});
     EXPECT_FALSE(model.aborting());
     EXPECT_EQ(model.summary(), c.summary);
+    EXPECT_EQ(model.folderToOpen(), "");  // not asked for by whoever stopped it
     EXPECT_EQ(model.pane(), BatchPane::Success);
     model.PressButton();
     EXPECT_TRUE(model.closed());
