@@ -28,6 +28,14 @@ const ProgressPane& VisiblePane(const BatchWindowModel& model) {
   return model.pane() == BatchPane::EncodeProgress ? model.encodePane() : model.extractPane();
 }
 
+// "whole batch 40.0%, 01:20 left", the time once there is enough to estimate it.
+std::string WholeBatch(const BatchWindowModel& model) {
+  const BatchProgressLine& line = model.batchLine();
+  std::string text = FormatText(text::kConsoleWholeBatch, line.percentText);
+  if (!line.timeLeft.empty()) text += FormatText(text::kConsoleTimeLeft, line.timeLeft);
+  return text;
+}
+
 }  // namespace
 
 // Log lines and titles carry disc texts, which may hold terminal escape sequences.
@@ -46,7 +54,7 @@ void BatchConsole::Draw(const BatchWindowModel& model, bool progressChanged) {
   const ProgressPane& pane = VisiblePane(model);
   if (terminal_) {
     err_ << "\r\033[K" << EscapeControlCharacters(model.title()) << "  " << Bar(pane.barPercent) << ' ' << pane.percentText << "  "
-         << pane.elapsed << " / " << pane.estimated << std::flush;
+         << pane.elapsed << " / " << pane.estimated << "  " << WholeBatch(model) << std::flush;
     lineOpen_ = true;
     return;
   }
@@ -60,14 +68,18 @@ void BatchConsole::Draw(const BatchWindowModel& model, bool progressChanged) {
   if (progressChanged && quarter != lastQuarter_) {
     lastQuarter_ = quarter;
     err_ << "  " << pane.groupText << ' ' << pane.percentText << "  " << pane.elapsed << " / " << pane.estimated
-         << '\n';
+         << "  " << WholeBatch(model) << '\n';
   }
 }
 
 void BatchConsole::Finished(const BatchWindowModel& model) {
   if (lineOpen_) err_ << "\r\033[K";
   lineOpen_ = false;
-  err_ << (model.failed() ? text::kErrorPaneText : model.title()) << '\n' << std::flush;
+  if (model.failed()) {
+    err_ << text::kErrorPaneText << '\n' << std::flush;
+  } else {
+    err_ << (model.summary().empty() ? model.title() : model.summary()) << '\n' << std::flush;
+  }
 }
 
 int RunBatchOnConsole(std::unique_ptr<ConversionBatch> batch, UserNotice& notice, std::ostream& err,

@@ -9,8 +9,6 @@ namespace {
 
 // A reported position past this many minutes is nonsense (no CD is that long).
 constexpr int32_t kLongestMinutes = 90;
-// The slider runs this far ahead of the shown time.
-constexpr int32_t kSliderLead = 3;
 // A changed play line replaces the status text on this many differing ticks.
 constexpr int kTicksBeforeLineChange = 3;
 
@@ -130,6 +128,7 @@ void CdPlayer::SeekReleased(int32_t seconds) {
   uint32_t start = TrackStart(currentTrack_) + kSectorsPerSecond * static_cast<uint32_t>(seconds < 0 ? 0 : seconds);
   output_.Play(start, TrackStart(currentTrack_ + 1));
   timerRunning_ = true;
+  sliderPosition_ = seconds < 0 ? 0 : seconds;  // stays where it was let go until the next tick
 }
 
 void CdPlayer::Tick() {
@@ -141,7 +140,8 @@ void CdPlayer::Tick() {
   if (status != kAudioPlaying) return;
   int32_t seconds = relative / static_cast<int32_t>(kSectorsPerSecond);
   if (seconds / 60 > kLongestMinutes) return;
-  sliderPosition_ = seconds + kSliderLead;
+  // The slider and the time both show what is heard now.
+  sliderPosition_ = seconds;
   ShowTime(seconds);
   std::string line = FormatText(paused_ ? text::kPausedFormat : text::kPlayingFormat, rows_.Title(currentTrack_));
   if (line == statusLine_) return;

@@ -44,6 +44,7 @@ void DigitalPlayback::StopThread() {
 void DigitalPlayback::StartThread(uint32_t from) {
   std::string error;
   std::unique_ptr<PcmPlayback> pcm = PcmPlayback::Open(error);
+  outputMissing_ = !pcm;
   if (!pcm) {
     Notice(FormatText(text::kNoSoundOutput, error));
     status_ = kAudioNoStatus;

@@ -35,6 +35,8 @@ class DigitalPlayback final : public PlaybackOutput {
 
   // A text for the status line, once: no sound output, or sectors that could not be read.
   std::optional<std::string> TakeNotice();
+  // The last Play or resume found no sound output to open: nothing plays.
+  bool SoundOutputMissing() const { return outputMissing_; }
 
  private:
   void StartThread(uint32_t from);
@@ -50,6 +52,7 @@ class DigitalPlayback final : public PlaybackOutput {
   std::atomic<bool> stop_{false};
   std::atomic<uint32_t> heardSector_{0};  // the sector being heard now
   std::atomic<int32_t> status_{0};
+  std::atomic<bool> outputMissing_{false};
   uint32_t end_ = 0;
   std::mutex noticeMutex_;
   std::optional<std::string> notice_;

@@ -51,6 +51,16 @@ inline constexpr char kTimeEstimated[] = "Time estimated:";
 inline constexpr char kProgressTimeFormat[] = "%02d:%02d";
 inline constexpr char kProgressPercentFormat[] = "%d.%d%%";
 inline constexpr char kErrorPaneText[] = "An error occurred during processing.";
+// The whole batch under the current job's pane: its share done and the time left.
+inline constexpr char kGroupWholeBatch[] = "Whole batch";
+inline constexpr char kTimeLeft[] = "Time left:";
+// An aborted batch's end, in the noun of what its jobs make.
+inline constexpr char kAbortedTracks[] = "Aborted: %d of %d tracks done";
+inline constexpr char kAbortedFiles[] = "Aborted: %d of %d files done";
+inline constexpr char kAborting[] = "Aborting ...";
+// The command line's progress line ends with the whole batch.
+inline constexpr char kConsoleWholeBatch[] = "whole batch %s";
+inline constexpr char kConsoleTimeLeft[] = ", %s left";
 inline constexpr char kViewLogButton[] = "&View Log...";
 inline constexpr char kSuccessPaneText[] = "Success!  You can create play list file or play now.";
 inline constexpr char kPlayNowButton[] = "&Play Now!";

@@ -1,8 +1,12 @@
 #include "jobs/batch_window_model.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "jobs/progress_display.h"
+#include "platform/ticks.h"
 
 namespace sonvarek {
 namespace {
@@ -10,6 +14,11 @@ namespace {
 bool EncodesFiles(BatchKind kind) {
   return kind == BatchKind::EncodeMp3 || kind == BatchKind::EncodeOgg || kind == BatchKind::Decode;
 }
+
+// The time left is said only once this share of the batch is done and this much time
+// has passed: before, a drive spinning up or a first short file would make it nonsense.
+constexpr int64_t kThousandthsBeforeEstimate = 20;
+constexpr int64_t kMillisecondsBeforeEstimate = 3000;
 
 void ApplyProgress(ProgressPane& pane, int64_t thousandths, int64_t elapsedMs) {
   ProgressText progress = FormatProgress(thousandths, elapsedMs);
@@ -19,10 +28,30 @@ void ApplyProgress(ProgressPane& pane, int64_t thousandths, int64_t elapsedMs) {
   pane.percentText = progress.percentText;
 }
 
+std::string TimeLeft(int64_t thousandthsDone, int64_t elapsedMs) {
+  if (thousandthsDone < kThousandthsBeforeEstimate || elapsedMs < kMillisecondsBeforeEstimate) return {};
+  if (thousandthsDone >= 1000) return {};
+  // Rounded up: a batch still running never claims no time left.
+  const int64_t seconds = (elapsedMs * (1000 - thousandthsDone) / thousandthsDone + 999) / 1000;
+  return FormatText(text::kProgressTimeFormat, static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+}
+
 }  // namespace
 
-BatchWindowModel::BatchWindowModel(BatchKind kind, int total)
-    : kind_(kind), total_(total), title_(text::kProductName), buttonText_(text::kBatchButtonAbort) {
+MillisecondClock SteadyMillisecondClock() {
+  return [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
+  };
+}
+
+BatchWindowModel::BatchWindowModel(BatchKind kind, int total, int phasesPerJob, MillisecondClock clock)
+    : kind_(kind),
+      total_(total),
+      phasesPerJob_(phasesPerJob < 1 ? 1 : phasesPerJob),
+      clock_(std::move(clock)),
+      startMs_(clock_()),
+      title_(text::kProductName),
+      buttonText_(text::kBatchButtonAbort) {
   encode_.groupText = text::kGroupEncodingMp3;
   extract_.groupText = text::kGroupExtracting;
 }
@@ -36,6 +65,7 @@ WindowMessage StartWorker(StartSourceCode source, StartBatchCode batch) {
 }  // namespace
 
 WindowMessage BatchWindowModel::Initialise() {
+  startMs_ = clock_();
   switch (kind_) {
     case BatchKind::Decode:
       pane_ = BatchPane::EncodeProgress;
@@ -71,23 +101,59 @@ void BatchWindowModel::ShowJob(const std::string& name) {
     extract_.groupText = text::kGroupExtracting;
   }
   ++index_;
+  // A rip's job starts with its extraction; a file job's first phase is announced.
+  phasesStarted_ = 0;
+  if (kind_ == BatchKind::CdRip) StartPhase();
+}
+
+void BatchWindowModel::StartPhase() {
+  ++phasesStarted_;
+  phaseThousandths_ = 0;
+  UpdateBatchLine();
+}
+
+void BatchWindowModel::TakeProgress(ProgressPane& pane, int64_t thousandths, int64_t elapsedMs) {
+  ApplyProgress(pane, thousandths, elapsedMs);
+  phaseThousandths_ = std::clamp<int64_t>(thousandths, 0, 1000);
+  UpdateBatchLine();
+}
+
+// The jobs before the current one count whole; the current one by its phases, each an
+// equal part of it.
+void BatchWindowModel::UpdateBatchLine() {
+  if (total_ <= 0) return;
+  int64_t jobThousandths = 0;
+  if (phasesStarted_ > 0) {
+    const int64_t phasesDone = phasesStarted_ - 1;
+    jobThousandths = std::min<int64_t>(1000, (phasesDone * 1000 + phaseThousandths_) / phasesPerJob_);
+  }
+  const int64_t jobsBefore = std::max(index_ - 1, 0);
+  const int64_t share = std::min<int64_t>(1000, (jobsBefore * 1000 + jobThousandths) / total_);
+  batchThousandths_ = std::max(batchThousandths_, share);
+  batchLine_.barPercent = static_cast<int>(batchThousandths_ / 10);
+  batchLine_.percentText = FormatText(text::kProgressPercentFormat, static_cast<int>(batchThousandths_ / 10),
+                                      static_cast<int>(batchThousandths_ % 10));
+  batchLine_.timeLeft = TimeLeft(batchThousandths_, clock_() - startMs_);
 }
 
 void BatchWindowModel::ShowNormalizing(int64_t phase, const std::string& name) {
   title_ = Title(text::kBatchTitleNormalizing, index_, name);
   pane_ = BatchPane::ExtractProgress;
   extract_.groupText = phase == Wire(JobPhaseCode::Normalizing) ? text::kGroupNormalizing : text::kGroupSeekingPeak;
+  StartPhase();
 }
 
 void BatchWindowModel::ShowEncoding(bool ogg, const std::string& name) {
   title_ = Title(text::kBatchTitleEncoding, index_, name);
   encode_.groupText = ogg ? text::kGroupEncodingOgg : text::kGroupEncodingMp3;
   pane_ = BatchPane::EncodeProgress;
+  StartPhase();
 }
 
 void BatchWindowModel::ShowDecoding(const std::string& name) {
   title_ = Title(text::kBatchTitleDecoding, index_, name);
   pane_ = BatchPane::EncodeProgress;
+  StartPhase();
 }
 
 void BatchWindowModel::Finish(const BatchEnd* end) {
@@ -100,9 +166,24 @@ void BatchWindowModel::Finish(const BatchEnd* end) {
   successFolder_ = end->folder;
   verdicts_ = end->verdicts;
   ripLogPath_ = end->ripLogPath;
-  folderToOpen_ = end->folderToOpen;
   cancelled_ = end->cancelled;
+  // The user who stopped the batch did not ask to be shown its folder.
+  if (!cancelled_) folderToOpen_ = end->folderToOpen;
   ripDoubtful_ = end->doubtful;
+  if (cancelled_) {
+    summary_ = FormatText(kind_ == BatchKind::CdRip ? text::kAbortedTracks : text::kAbortedFiles,
+                          static_cast<int>(end->jobsDone), total_);
+    return;
+  }
+  batchThousandths_ = 1000;
+  UpdateBatchLine();
+}
+
+void BatchWindowModel::Fail(const BatchEnd* end) {
+  failed_ = true;
+  pane_ = BatchPane::Error;
+  buttonText_ = text::kBatchButtonClose;
+  if (end != nullptr) failureReason_ = end->failure;
 }
 
 void BatchWindowModel::Handle(const WindowMessage& message) {
@@ -116,21 +197,25 @@ void BatchWindowModel::Handle(const WindowMessage& message) {
       break;
     case Message::EncodePhase: ShowEncoding(message.wParam == Wire(EncoderCode::Ogg), message.text); break;
     case Message::DecodePhase: ShowDecoding(message.text); break;
-    case Message::ExtractProgress: ApplyProgress(extract_, message.wParam, message.lParam); break;
-    case Message::EncodeProgress: ApplyProgress(encode_, message.wParam, message.lParam); break;
-    case Message::BatchSucceeded:
-      Finish(dynamic_cast<const BatchEnd*>(message.payload.get()));
-      break;
-    case Message::BatchFailed:
-      failed_ = true;
-      pane_ = BatchPane::Error;
-      buttonText_ = text::kBatchButtonClose;
-      break;
+    case Message::ExtractProgress: TakeProgress(extract_, message.wParam, message.lParam); break;
+    case Message::EncodeProgress: TakeProgress(encode_, message.wParam, message.lParam); break;
+    case Message::BatchSucceeded: Finish(dynamic_cast<const BatchEnd*>(message.payload.get())); break;
+    case Message::BatchFailed: Fail(dynamic_cast<const BatchEnd*>(message.payload.get())); break;
     default: break;
   }
+  // The job's own title would hide that the batch is on its way out.
+  if (aborting()) title_ = text::kAborting;
 }
 
 WindowMessage BatchWindowModel::PressButton() {
+  if (finished_ || failed_ || aborting_) return Close();
+  aborting_ = true;
+  title_ = text::kAborting;
+  buttonText_ = text::kBatchButtonClose;
+  return {Message::CancelBatch, 0, 0, {}, {}};
+}
+
+WindowMessage BatchWindowModel::Close() {
   closed_ = true;
   return {Message::CancelBatch, 0, 0, {}, {}};
 }

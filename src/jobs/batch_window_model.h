@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,24 @@ struct ProgressPane {
   std::string percentText = "0.0%";
 };
 
+// The whole batch, apart from the current job's pane: its share done and the time
+// left, estimated from the time since the start and that share.
+struct BatchProgressLine {
+  int barPercent = 0;
+  std::string percentText = "0.0%";
+  std::string timeLeft;  // "%02d:%02d"; empty until there is enough to estimate from
+};
+
+// Milliseconds from any fixed origin; tests give the model a clock they move by hand.
+using MillisecondClock = std::function<int64_t()>;
+MillisecondClock SteadyMillisecondClock();
+
 // What the batch window shows, as a state machine over the worker's messages. The
 // desktop window and the command line only render it and forward the button.
 class BatchWindowModel {
  public:
-  BatchWindowModel(BatchKind kind, int total);
+  // `phasesPerJob`: PhasesPerJob of the batch, for the whole batch's share done.
+  BatchWindowModel(BatchKind kind, int total, int phasesPerJob = 1, MillisecondClock clock = SteadyMillisecondClock());
 
   // Places the panes and returns the StartWorker message to post to the main window.
   WindowMessage Initialise();
@@ -32,15 +46,19 @@ class BatchWindowModel {
   // its payload (a BatchEnd), which the model copies.
   void Handle(const WindowMessage& message);
 
-  // The button: returns the CancelBatch message for the main window; the window
-  // closes at once in every state.
+  // The button: returns the CancelBatch message for the main window. While the batch
+  // runs, the first press aborts it and the window stays until the worker has stopped,
+  // to say how far it got; the button then reads "Close" and closes at once.
   WindowMessage PressButton();
+  // Escape and the close box: cancel and close at once in every state.
+  WindowMessage Close();
 
   const std::string& title() const { return title_; }
   BatchPane pane() const { return pane_; }
   const std::string& buttonText() const { return buttonText_; }
   const ProgressPane& extractPane() const { return extract_; }
   const ProgressPane& encodePane() const { return encode_; }
+  const BatchProgressLine& batchLine() const { return batchLine_; }
   const std::vector<std::string>& successFiles() const { return successFiles_; }
   const std::string& successFolder() const { return successFolder_; }
   // A CD rip's AccurateRip verdicts ("Track N: verdict") and its rip log; empty otherwise.
@@ -49,10 +67,18 @@ class BatchWindowModel {
   bool finished() const { return finished_; }
   bool failed() const { return failed_; }
   bool closed() const { return closed_; }
+  // The button was pressed while the batch ran; its end has not come yet.
+  bool aborting() const { return aborting_ && !finished_ && !failed_; }
+  // A batch that a cancel stopped: "Aborted: 2 of 5 tracks done" ("files" for a file
+  // batch), in place of the success text; empty otherwise.
+  const std::string& summary() const { return summary_; }
+  // A failed batch: its first error line without the time stamp, empty when unknown.
+  const std::string& failureReason() const { return failureReason_; }
   // From BatchSucceeded: a step stopped on a cancel; a rip's tracks hold doubtful sectors.
   bool cancelled() const { return cancelled_; }
   bool ripDoubtful() const { return ripDoubtful_; }
-  // Set once by BatchSucceeded when the batch's settings ask for it: the folder to open.
+  // Set once by BatchSucceeded when the batch's settings ask for it and it was not
+  // aborted: the folder to open.
   const std::string& folderToOpen() const { return folderToOpen_; }
 
  private:
@@ -61,11 +87,25 @@ class BatchWindowModel {
   void ShowEncoding(bool ogg, const std::string& name);
   void ShowDecoding(const std::string& name);
   void Finish(const BatchEnd* end);
+  void Fail(const BatchEnd* end);
+  void StartPhase();
+  void TakeProgress(ProgressPane& pane, int64_t thousandths, int64_t elapsedMs);
+  void UpdateBatchLine();
   std::string Title(const char* format, int number, const std::string& name) const;
 
   BatchKind kind_;
   int total_;
+  int phasesPerJob_;
+  MillisecondClock clock_;
+  int64_t startMs_ = 0;
   int index_ = 0;
+  int phasesStarted_ = 0;         // of the current job
+  int64_t phaseThousandths_ = 0;  // of the current phase
+  int64_t batchThousandths_ = 0;  // never goes back
+  BatchProgressLine batchLine_;
+  std::string summary_;
+  std::string failureReason_;
+  bool aborting_ = false;
   std::string title_;
   BatchPane pane_ = BatchPane::ExtractProgress;
   std::string buttonText_;

@@ -14,10 +14,12 @@
 namespace sonvarek {
 namespace {
 
+// Both ends carry the batch's end: a failure says why, a success what it made.
 void End(ConversionBatch& batch, bool succeeded) {
   if (batch.progressWindow == nullptr) return;
-  if (!succeeded) return batch.progressWindow->Send({Message::BatchFailed, 0, 0, {}, {}});
-  batch.progressWindow->Send({Message::BatchSucceeded, 0, 0, {}, MakeBatchEnd(batch)});
+  if (!succeeded && batch.failure.empty()) batch.failure = batch.FailureReason();
+  batch.progressWindow->Send(
+      {succeeded ? Message::BatchSucceeded : Message::BatchFailed, 0, 0, {}, MakeBatchEnd(batch)});
 }
 
 void SendJobStarts(ConversionBatch& batch, const ConversionJob& job) {
@@ -178,6 +180,7 @@ void RunBatch(ConversionBatch& batch, const StepTable& steps) {
       case BatchKind::Normalize: next = NormalizeJob(batch, steps); break;
     }
     if (next == Next::Fail) {
+      batch.failure = batch.FailureReason();  // before the lines about what was not done
       LogJobsNotDone(batch);
       return EndRip(batch, steps, false);
     }

@@ -34,10 +34,40 @@ std::string FolderToOpen(const ConversionBatch& batch) {
   return folder.empty() ? batch.settings.OutputFolder : folder + '/';
 }
 
+bool IsErrorLine(const std::string& line) { return WithoutTimeStamp(line).starts_with("Error:"); }
+
 }  // namespace
 
 void ConversionBatch::Log(std::string line) const {
+  if (firstErrorLine.empty() && IsErrorLine(line)) firstErrorLine = line;
+  lastLogLine = line;
   if (mainWindow != nullptr) SendLogLine(*mainWindow, std::move(line));
+}
+
+std::string ConversionBatch::FailureReason() const {
+  return WithoutTimeStamp(firstErrorLine.empty() ? lastLogLine : firstErrorLine);
+}
+
+std::string WithoutTimeStamp(const std::string& line) {
+  size_t begin = 0;
+  if (line.starts_with('(') || line.starts_with('[')) {
+    const size_t close = line.find(line.front() == '(' ? ") " : "] ");
+    if (close != std::string::npos) begin = close + 2;
+  }
+  size_t end = line.find_last_not_of("\r\n");
+  return end == std::string::npos || end < begin ? std::string() : line.substr(begin, end + 1 - begin);
+}
+
+int PhasesPerJob(const ConversionBatch& batch) {
+  const int normalizing = batch.settings.Normalize != 0 ? 1 : 0;
+  switch (batch.kind) {
+    case BatchKind::CdRip: return 1 + normalizing + (batch.outputFormat == OutputFormat::Wav ? 0 : 1);
+    case BatchKind::Decode: return 1 + normalizing;
+    case BatchKind::Normalize: return 2;  // seeking the peak, then scaling
+    case BatchKind::EncodeMp3:
+    case BatchKind::EncodeOgg: return 1;
+  }
+  return 1;
 }
 
 bool ConversionBatch::StopIfCancelled() {
@@ -53,12 +83,16 @@ void ConversionBatch::PostProgress(Message id, int64_t thousandths, int64_t elap
 
 std::shared_ptr<const BatchEnd> MakeBatchEnd(const ConversionBatch& batch) {
   auto end = std::make_shared<BatchEnd>();
-  for (const ConversionJob& job : batch.jobs) {
-    end->files.push_back(job.outputPath);
-    end->folder = job.outputFolder;
+  end->cancelled = batch.cancelled;
+  end->jobsDone = std::min(batch.currentJob, batch.jobs.size());
+  // After a cancel only the jobs done made files to play or list.
+  const size_t made = batch.cancelled ? end->jobsDone : batch.jobs.size();
+  for (size_t i = 0; i < made; ++i) {
+    end->files.push_back(batch.jobs[i].outputPath);
+    end->folder = batch.jobs[i].outputFolder;
   }
   if (batch.settings.bOpenOutputFolder != 0) end->folderToOpen = FolderToOpen(batch);
-  end->cancelled = batch.cancelled;
+  end->failure = batch.failure;
   if (batch.rip) batch.rip->DescribeEnd(*end);
   return end;
 }

@@ -49,6 +49,12 @@ struct ConversionBatch {
   // CD rips only: the CD side (the drive, the rip report), which reads each track and
   // writes the rip log and CUE sheet at the end.
   std::shared_ptr<RipHooks> rip;
+  // Why the batch failed, as its end tells the user; set when a job fails.
+  std::string failure;
+  // What Log saw, for `failure`: the first error line and the latest line. Log is a
+  // const report of the steps; these only follow it.
+  mutable std::string firstErrorLine;
+  mutable std::string lastLogLine;
 
   // The kind and the format say what the batch flags of the windows' design say.
   bool fromFiles() const { return kind != BatchKind::CdRip; }
@@ -63,7 +69,18 @@ struct ConversionBatch {
   bool StopIfCancelled();
   void Log(std::string line) const;
   void PostProgress(Message id, int64_t thousandths, int64_t elapsedMs) const;
+  // The line that says why the batch fails now, without its time stamp: the first
+  // error line logged, else the latest line (the decoder's failures say no "Error:").
+  std::string FailureReason() const;
 };
+
+// The phases that each job of `batch` reports progress for (extracting, normalizing,
+// encoding, ...), so that a job's share of the batch can be told from its phase.
+int PhasesPerJob(const ConversionBatch& batch);
+
+// `line` without its leading "(time stamp) " or "[time stamp] ", and without a
+// trailing line break.
+std::string WithoutTimeStamp(const std::string& line);
 
 // How a batch ended, handed to the batch window as a value of its own: the files
 // made in job order, the folder of the last job, and the folder to open (empty
@@ -82,6 +99,9 @@ struct BatchEnd final : MessagePayload {
   // A CD rip read every track through, but some with suspicious positions or sectors
   // made silence: its rip log ends with "Errors occurred".
   bool doubtful = false;
+  // The jobs that ran to their end before the batch ended, and why it failed.
+  size_t jobsDone = 0;
+  std::string failure;
 };
 
 // The end of a batch as it stands now.

@@ -12,7 +12,10 @@ namespace {
 // The batch window's sink: feeds the model, keeps the job log and hands both to the view.
 class BatchWatch final : public MessageSink {
  public:
-  BatchWatch(BatchKind kind, int total, BatchView& view) : model_(kind, total), view_(view) { model_.Initialise(); }
+  BatchWatch(const ConversionBatch& batch, BatchView& view)
+      : model_(batch.kind, static_cast<int>(batch.jobs.size()), PhasesPerJob(batch)), view_(view) {
+    model_.Initialise();
+  }
 
   void Post(WindowMessage message) override { Handle(message); }
   void Send(WindowMessage message) override { Handle(message); }
@@ -53,7 +56,7 @@ BatchRunOutcome RunBatchToEnd(std::unique_ptr<ConversionBatch> batch, BatchView&
   Mp3EncoderLibrary library;
   if (EncodesMp3(*batch)) LoadEncoderAtStart(library, batch->settings.MP3Encoder, notice);
   BatchController controller(library);
-  BatchWatch watch(batch->kind, static_cast<int>(batch->jobs.size()), view);
+  BatchWatch watch(*batch, view);
   // A cancel already asked for stops the first job, however quickly the batch would end.
   if (interrupted()) batch->cancelEvent->Set();
   if (!controller.Start(std::move(batch), watch, watch)) return {};

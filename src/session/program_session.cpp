@@ -79,6 +79,11 @@ void ProgramSession::MakePlayer() {
   player_ = std::make_unique<CdPlayer>(*output_, disc_.toc(), rows_, deviceText_);
 }
 
+std::optional<PlaybackTrouble> ProgramSession::TakePlaybackTrouble() {
+  if (!player_ || !output_) return std::nullopt;
+  return sonvarek::TakePlaybackTrouble(*output_, *player_);
+}
+
 DiscResult ProgramSession::RefreshToc(bool quiet) {
   if (player_) player_->Stop();
   discText_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "session/batch_session.h"
 #include "session/disc_session.h"
 #include "session/options_sheet.h"
+#include "session/selected_tracks_playback.h"
 #include "session/track_list_rows.h"
 
 namespace sonvarek {
@@ -70,6 +72,9 @@ class ProgramSession {
   Mp3EncoderLibrary& encoder() { return encoder_; }
   // Null while no drive is open.
   CdPlayer* player() { return player_.get(); }
+  // The sound output's trouble since the last call, once (see TakePlaybackTrouble): a
+  // window asks after each player command and tick.
+  std::optional<PlaybackTrouble> TakePlaybackTrouble();
   // Null until start-up made it; not available without a sound card's mixer.
   MasterVolumeControl* volume() { return volume_.get(); }
   // The two status lines: "Device: %s" or "No CDROM found!", and

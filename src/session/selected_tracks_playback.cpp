@@ -16,6 +16,16 @@ std::unique_ptr<PlaybackOutput> MakePlaybackOutput(const Settings& settings, CSC
   return std::make_unique<DigitalPlayback>(driver, toc);
 }
 
+std::optional<PlaybackTrouble> TakePlaybackTrouble(PlaybackOutput& output, CdPlayer& player) {
+  auto* digital = dynamic_cast<DigitalPlayback*>(&output);
+  if (digital == nullptr) return std::nullopt;
+  std::optional<std::string> notice = digital->TakeNotice();
+  if (!notice) return std::nullopt;
+  PlaybackTrouble trouble{std::move(*notice), digital->SoundOutputMissing()};
+  if (trouble.stopped) player.Stop();
+  return trouble;
+}
+
 SelectedTracksPlayback::SelectedTracksPlayback(DiscSession& session, const Settings& settings, AutoRunSetting& autoRun)
     : autoPlay_(autoRun, settings.DisableAutoPlay != 0),
       output_(MakePlaybackOutput(settings, *session.driver(), session.toc())),

@@ -16,6 +16,17 @@ namespace sonvarek {
 // system (anything else).
 std::unique_ptr<PlaybackOutput> MakePlaybackOutput(const Settings& settings, CSCSIDriver& driver, const DiscTOC& toc);
 
+// What the sound output had to say, for a window to show.
+struct PlaybackTrouble {
+  std::string text;
+  bool stopped = false;  // nothing could be played: the player was stopped
+};
+
+// The sound output's notice since the last call, once; nothing for the drive's own
+// output. When no sound output could be opened the player is stopped, so that it does
+// not go on as if it played.
+std::optional<PlaybackTrouble> TakePlaybackTrouble(PlaybackOutput& output, CdPlayer& player);
+
 // What one tick of the player brought.
 struct PlaybackTick {
   std::optional<std::string> notice;  // the sound system's trouble, once

@@ -44,7 +44,7 @@ bool ShowLines(QListWidget* list, const std::vector<std::string>& lines) {
 }  // namespace
 
 BatchWindow::BatchWindow(BatchController& controller, std::unique_ptr<ConversionBatch> batch, MessageSink& mainWindow,
-                         JobLog& log, UserNotice& notice, QWidget* parent)
+                         JobLog& log, UserNotice& notice, QWidget* parent, MillisecondClock clock)
     : QDialog(parent),
       controller_(controller),
       batch_(std::move(batch)),
@@ -52,7 +52,7 @@ BatchWindow::BatchWindow(BatchController& controller, std::unique_ptr<Conversion
       log_(log),
       notice_(notice),
       settings_(batch_->settings),
-      model_(batch_->kind, static_cast<int>(batch_->jobs.size())) {
+      model_(batch_->kind, static_cast<int>(batch_->jobs.size()), PhasesPerJob(*batch_), std::move(clock)) {
   setObjectName("batchWindow");
   setModal(true);
   sink_ = std::make_shared<QtMessageSink>([this](const WindowMessage& message) { Handle(message); });
@@ -74,6 +74,8 @@ BatchWindow::BatchWindow(BatchController& controller, std::unique_ptr<Conversion
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panes_, 1);
+  // Apart from the job's pane: more than one job may run at a time one day, the batch stays one.
+  layout->addWidget(MakeBatchLine());
   layout->addLayout(buttonRow);
   // Wide enough that a track's name in the title and the times stay readable.
   setMinimumWidth(480);
@@ -113,6 +115,24 @@ QWidget* BatchWindow::MakeProgressPane(ProgressWidgets& widgets, const QString& 
   return pane;
 }
 
+QGroupBox* BatchWindow::MakeBatchLine() {
+  batchGroup_ = new QGroupBox(text::kGroupWholeBatch, this);
+  batchGroup_->setObjectName("batchGroup");
+  batchBar_ = new QProgressBar(batchGroup_);
+  batchBar_->setObjectName("batchBar");
+  batchBar_->setRange(0, 100);
+  batchBar_->setTextVisible(true);
+  batchBar_->setAlignment(Qt::AlignCenter);
+  batchTimeLeft_ = new QLabel(batchGroup_);
+  batchTimeLeft_->setObjectName("batchTimeLeft");
+  auto* grid = new QGridLayout(batchGroup_);
+  grid->addWidget(batchBar_, 0, 0, 1, 3);
+  grid->addWidget(new QLabel(text::kTimeLeft, batchGroup_), 1, 0);
+  grid->addWidget(batchTimeLeft_, 1, 1);
+  grid->setColumnStretch(2, 1);
+  return batchGroup_;
+}
+
 QLabel* BatchWindow::MakeIcon(QStyle::StandardPixmap which, QWidget* pane) {
   auto* icon = new QLabel(pane);
   const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
@@ -126,13 +146,22 @@ QWidget* BatchWindow::MakeErrorPane() {
   auto* message = new QLabel(text::kErrorPaneText, pane);
   message->setObjectName("errorText");
   message->setWordWrap(true);
+  // Why, in the log's own words: a path in it may be long, and the user may copy it.
+  errorReason_ = new QLabel(pane);
+  errorReason_->setObjectName("errorReason");
+  errorReason_->setWordWrap(true);
+  errorReason_->setTextFormat(Qt::PlainText);
+  errorReason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(message);
+  texts->addWidget(errorReason_);
   auto* viewLog = new QPushButton(text::kViewLogButton, pane);
   viewLog->setObjectName("viewLogButton");
   connect(viewLog, &QPushButton::clicked, this, &BatchWindow::ViewLog);
   auto* row = new QHBoxLayout;
-  row->addWidget(MakeIcon(QStyle::SP_MessageBoxCritical, pane));
-  row->addWidget(message, 1);
-  row->addWidget(viewLog);
+  row->addWidget(MakeIcon(QStyle::SP_MessageBoxCritical, pane), 0, Qt::AlignTop);
+  row->addLayout(texts, 1);
+  row->addWidget(viewLog, 0, Qt::AlignTop);
   auto* layout = new QVBoxLayout(pane);
   layout->addLayout(row);
   layout->addStretch(1);
@@ -142,12 +171,12 @@ QWidget* BatchWindow::MakeErrorPane() {
 QWidget* BatchWindow::MakeSuccessPane() {
   auto* pane = new QWidget(this);
   pane->setObjectName("successPane");
-  auto* message = new QLabel(text::kSuccessPaneText, pane);
-  message->setObjectName("successText");
-  message->setWordWrap(true);
+  successText_ = new QLabel(text::kSuccessPaneText, pane);
+  successText_->setObjectName("successText");
+  successText_->setWordWrap(true);
   auto* messageRow = new QHBoxLayout;
   messageRow->addWidget(MakeIcon(QStyle::SP_MessageBoxInformation, pane));
-  messageRow->addWidget(message, 1);
+  messageRow->addWidget(successText_, 1);
   auto* playNow = new QPushButton(QIcon::fromTheme("media-playback-start"), text::kPlayNowButton, pane);
   playNow->setObjectName("playNowButton");
   auto* playlist = new QPushButton(QIcon::fromTheme("document-save-as"), text::kCreatePlaylistButton, pane);
@@ -213,9 +242,7 @@ void BatchWindow::Handle(const WindowMessage& message) {
   }
 }
 
-void BatchWindow::Render() {
-  setWindowTitle(Utf8(model_.title()));
-  button_->setText(Utf8(model_.buttonText()));
+void BatchWindow::RenderProgress() {
   for (auto [widgets, pane] : {std::pair{&extract_, &model_.extractPane()}, std::pair{&encode_, &model_.encodePane()}}) {
     widgets->group->setTitle(Utf8(pane->groupText));
     widgets->bar->setValue(pane->barPercent);
@@ -224,6 +251,21 @@ void BatchWindow::Render() {
     widgets->elapsed->setText(Utf8(pane->elapsed));
     widgets->estimated->setText(Utf8(pane->estimated));
   }
+  const BatchProgressLine& batch = model_.batchLine();
+  batchBar_->setValue(batch.barPercent);
+  batchBar_->setFormat(Utf8(batch.percentText));
+  batchTimeLeft_->setText(Utf8(batch.timeLeft));
+  const bool inProgress = model_.pane() == BatchPane::ExtractProgress || model_.pane() == BatchPane::EncodeProgress;
+  batchGroup_->setVisible(inProgress);
+}
+
+void BatchWindow::Render() {
+  setWindowTitle(Utf8(model_.title()));
+  button_->setText(Utf8(model_.buttonText()));
+  RenderProgress();
+  errorReason_->setText(Utf8(model_.failureReason()));
+  errorReason_->setVisible(!model_.failureReason().empty());
+  successText_->setText(model_.summary().empty() ? QString(text::kSuccessPaneText) : Utf8(model_.summary()));
   verdicts_->setVisible(!model_.verdicts().empty());
   viewRipLog_->setVisible(!model_.ripLogPath().empty());
   const bool newVerdicts = ShowLines(verdicts_, model_.verdicts()) && verdicts_->count() > 0;
@@ -244,14 +286,24 @@ void BatchWindow::Render() {
 
 void BatchWindow::PressButton() {
   model_.PressButton();
+  if (model_.closed()) return CloseNow();
+  // Aborting: the window stays for the worker's end, which tells how far it got.
+  if (running_) controller_.Cancel();
+  Render();
+}
+
+void BatchWindow::CloseNow() {
   if (running_) controller_.Cancel();
   running_ = false;
   sink_->Close();
   done(model_.finished() && !model_.failed() ? QDialog::Accepted : QDialog::Rejected);
 }
 
-// Escape and the close box: the same as the button.
-void BatchWindow::reject() { PressButton(); }
+// Escape and the close box: gone at once, whatever runs.
+void BatchWindow::reject() {
+  model_.Close();
+  CloseNow();
+}
 
 void BatchWindow::OpenOutputFolder() {
   std::string message = OpenFolderInFileManager(model_.folderToOpen(), text::kCantOpenFolderAfterRip);

@@ -19,16 +19,20 @@ class QStackedWidget;
 
 namespace sonvarek {
 
-// The batch window: renders the batch-window model while the worker runs the batch.
-// Its button, Escape and the close box all cancel a running batch and close at once;
-// the worker's later messages land in the closed sink, and the controller refuses a
-// new batch until the old worker has ended.
+// The batch window: renders the batch-window model while the worker runs the batch:
+// the current job's pane, and under it the whole batch's progress and time left.
+// "&Abort" cancels a running batch and stays until the worker has stopped, to say how
+// far it got; Escape, the close box and a second press close at once. A closed
+// window's later messages land in the closed sink, and the controller refuses a new
+// batch until the old worker has ended.
 class BatchWindow final : public QDialog {
   Q_OBJECT
 
  public:
+  // `clock` times the whole batch for its time left.
   BatchWindow(BatchController& controller, std::unique_ptr<ConversionBatch> batch, MessageSink& mainWindow,
-              JobLog& log, UserNotice& notice, QWidget* parent = nullptr);
+              JobLog& log, UserNotice& notice, QWidget* parent = nullptr,
+              MillisecondClock clock = SteadyMillisecondClock());
   ~BatchWindow() override;
 
   const BatchWindowModel& model() const { return model_; }
@@ -51,6 +55,9 @@ class BatchWindow final : public QDialog {
   };
 
   QWidget* MakeProgressPane(ProgressWidgets& widgets, const QString& name);
+  QGroupBox* MakeBatchLine();
+  void RenderProgress();
+  void CloseNow();
   QLabel* MakeIcon(QStyle::StandardPixmap which, QWidget* pane);
   QWidget* MakeErrorPane();
   QWidget* MakeSuccessPane();
@@ -83,6 +90,11 @@ class BatchWindow final : public QDialog {
   QWidget* encodePane_ = nullptr;
   QWidget* errorPane_ = nullptr;
   QWidget* successPane_ = nullptr;
+  QGroupBox* batchGroup_ = nullptr;
+  QProgressBar* batchBar_ = nullptr;
+  QLabel* batchTimeLeft_ = nullptr;
+  QLabel* errorReason_ = nullptr;
+  QLabel* successText_ = nullptr;
   QListWidget* verdicts_ = nullptr;
   QPushButton* viewRipLog_ = nullptr;
   QPushButton* button_ = nullptr;

@@ -306,7 +306,23 @@ void MainWindow::Render() {
   RenderPlayer();
 }
 
+// The sound system's trouble, told as the command line tells it. A player that could not
+// play at all says so in a message box, from the event loop rather than inside a timer
+// tick; sectors played as silence only pass on the status bar.
+void MainWindow::ShowPlaybackTrouble() {
+  std::optional<PlaybackTrouble> trouble = session_.TakePlaybackTrouble();
+  if (!trouble) return;
+  if (!trouble->stopped) {
+    constexpr int kShownMs = 10000;
+    statusBar()->showMessage(Utf8(trouble->text), kShownMs);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this, [this, text = trouble->text] { notice_.Show(text, NoticeKind::Warning); }, Qt::QueuedConnection);
+}
+
 void MainWindow::RenderPlayer() {
+  ShowPlaybackTrouble();  // first: a player that cannot play is stopped before it is drawn
   CdPlayer* player = session_.player();
   deviceLine_->setText(Utf8(player && !player->statusLine().empty() ? player->statusLine() : session_.deviceText()));
   discLine_->setText(Utf8(session_.discText()));

@@ -71,6 +71,7 @@ class MainWindow final : public QMainWindow {
                       const char* icon, void (MainWindow::*slot)());
   void Render();
   void RenderPlayer();
+  void ShowPlaybackTrouble();
   void RenderDrives();
   void HandleMessage(const WindowMessage& message);
   void WatchMedia();

@@ -122,6 +122,7 @@ TEST_F(CliDecodeTest, InterruptEndsWithStatus130AndNoOutput) {
   ASSERT_TRUE(run.signalled) << text;
   EXPECT_EQ(run.status, 130) << text;
   EXPECT_NE(text.find("] User canceled."), std::string::npos) << text;
+  EXPECT_NE(text.find("\nAborted: 0 of 1 files done\n"), std::string::npos) << text;
   EXPECT_TRUE(fs::is_empty(out)) << test::FileNames(out).size();
 }
 

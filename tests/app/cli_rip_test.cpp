@@ -214,6 +214,7 @@ TEST_F(CliRipTest, TerminationSignalsCancelTheRipAndLeaveNothingBehind) {
     ASSERT_TRUE(WIFEXITED(status)) << rip.Output();
     EXPECT_EQ(WEXITSTATUS(status), c.status) << rip.Output();
     EXPECT_NE(rip.Output().find(") User canceled the operation."), std::string::npos) << rip.Output();
+    EXPECT_NE(rip.Output().find("\nAborted: 0 of 1 tracks done\n"), std::string::npos) << rip.Output();
     EXPECT_EQ(test::FileNames(temp / "out"), std::vector<std::string>{});
     EXPECT_EQ(TemporaryFiles(), 0u);
   }

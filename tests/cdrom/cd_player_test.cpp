@@ -121,10 +121,11 @@ TEST_F(CdPlayerTest, TheSliderSeeksWithinTheTrack) {
   EXPECT_EQ(player.timeText(), "01:15");
   player.SeekReleased(30);
   EXPECT_TRUE(player.timerRunning());
+  EXPECT_EQ(player.sliderPosition(), 30);
   EXPECT_EQ(Absolute(), static_cast<int32_t>(kStarts[3] + 2250));
   Play(milliseconds(1000));
   EXPECT_EQ(player.timeText(), "00:31");
-  EXPECT_EQ(player.sliderPosition(), 34);  // three seconds ahead
+  EXPECT_EQ(player.sliderPosition(), 31);  // the slider and the time agree
 
   rows.highlighted.reset();
   EXPECT_FALSE(player.PlayHighlighted());
@@ -168,7 +169,7 @@ TEST_F(CdPlayerTest, APositionPastNinetyMinutesIsIgnored) {
   scripted.relative = 75 * 60 * 91;
   odd.Tick();
   EXPECT_EQ(odd.timeText(), "01:05");
-  EXPECT_EQ(odd.sliderPosition(), 68);
+  EXPECT_EQ(odd.sliderPosition(), 65);
 }
 
 }  // namespace

@@ -118,14 +118,133 @@ TEST(BatchWindowModel, EndPanesAndTheButton) {
 
   BatchWindowModel failure(BatchKind::EncodeMp3, 2);
   failure.Handle({Message::JobPhase, 0, 0, "x"});
-  failure.Handle({Message::BatchFailed, 0, 0, {}});
+  auto failed = std::make_shared<BatchEnd>();
+  failed->failure = "Error: a and b would both be written to /out/c.MP3!";
+  failure.Handle({Message::BatchFailed, 0, 0, {}, failed});
   EXPECT_EQ(failure.pane(), BatchPane::Error);
   EXPECT_EQ(failure.buttonText(), "Close");
   EXPECT_EQ(failure.title(), "Encoding(01/02): x");
+  EXPECT_EQ(failure.failureReason(), failed->failure);
+}
 
-  BatchWindowModel aborted(BatchKind::CdRip, 1);
-  EXPECT_EQ(aborted.PressButton().id, Message::CancelBatch);
-  EXPECT_TRUE(aborted.closed());
+// A clock the test moves by hand.
+struct ManualClock {
+  int64_t now = 0;
+  MillisecondClock Clock() {
+    return [this] { return now; };
+  }
+};
+
+// The whole batch's share: the jobs before count whole, the current one by its phases,
+// each an equal part; the time left waits until there is enough to estimate from.
+TEST(BatchWindowModel, TheWholeBatchLineCountsJobsAndTheirPhases) {
+  ManualClock clock;
+  BatchWindowModel rip(BatchKind::CdRip, 2, 2, clock.Clock());  // extract, then encode
+  rip.Initialise();
+  struct Step {
+    int64_t atMs;
+    WindowMessage message;
+    const char* percent;
+    const char* timeLeft;
+  } steps[] = {
+      {0, {Message::JobPhase, 0, 0, "One"}, "0.0%", ""},
+      {1000, {Message::ExtractProgress, 500, 1000, {}}, "12.5%", ""},             // too early to say
+      {4000, {Message::ExtractProgress, 1000, 4000, {}}, "25.0%", "00:12"},        // 4 s for a quarter
+      {4000, {Message::EncodePhase, 0, 0, "One"}, "25.0%", "00:12"},
+      {6000, {Message::EncodeProgress, 500, 2000, {}}, "37.5%", "00:10"},
+      {7000, {Message::JobPhase, 0, 0, "Two"}, "50.0%", "00:07"},
+      {8000, {Message::ExtractProgress, 1000, 1000, {}}, "75.0%", "00:03"},        // rounded up
+      {8000, {Message::EncodePhase, 0, 0, "Two"}, "75.0%", "00:03"},
+      {9000, {Message::EncodeProgress, 1000, 1000, {}}, "100.0%", ""},
+  };
+  for (const Step& step : steps) {
+    clock.now = step.atMs;
+    rip.Handle(step.message);
+    EXPECT_EQ(rip.batchLine().percentText, step.percent) << step.atMs;
+    EXPECT_EQ(rip.batchLine().timeLeft, step.timeLeft) << step.atMs;
+  }
+  EXPECT_EQ(rip.batchLine().barPercent, 100);
+
+  // A long batch that has done too little says nothing, however long it ran.
+  BatchWindowModel slow(BatchKind::EncodeMp3, 100, 1, clock.Clock());
+  slow.Initialise();
+  slow.Handle({Message::JobPhase, 0, 0, "a.wav"});
+  EXPECT_EQ(slow.batchLine().percentText, "0.0%");  // a file job's phase is announced apart
+  slow.Handle({Message::EncodePhase, 0, 0, "a.wav"});
+  clock.now += 600000;
+  slow.Handle({Message::EncodeProgress, 1000, 600000, {}});
+  EXPECT_EQ(slow.batchLine().percentText, "1.0%");
+  EXPECT_EQ(slow.batchLine().timeLeft, "");
+  slow.Handle({Message::JobPhase, 0, 0, "b.wav"});
+  slow.Handle({Message::EncodePhase, 0, 0, "b.wav"});
+  slow.Handle({Message::EncodeProgress, 1000, 600000, {}});
+  EXPECT_EQ(slow.batchLine().timeLeft, "490:00");  // 10 min a file, 98 to go
+}
+
+// The normalizer's two passes are the two halves of a file's job.
+TEST(BatchWindowModel, ANormalizeJobIsItsPeakAndItsScaling) {
+  ManualClock clock;
+  BatchWindowModel model(BatchKind::Normalize, 3, 2, clock.Clock());
+  model.Initialise();
+  model.Handle({Message::JobPhase, 0, 0, "/a.wav"});
+  model.Handle({Message::JobPhase, 2, 0, "/a.wav"});
+  model.Handle({Message::ExtractProgress, 1000, 10, {}});
+  EXPECT_EQ(model.batchLine().percentText, "16.6%");
+  model.Handle({Message::JobPhase, 1, 0, "/a.wav"});
+  model.Handle({Message::ExtractProgress, 1000, 10, {}});
+  EXPECT_EQ(model.batchLine().percentText, "33.3%");
+}
+
+// "&Abort" keeps the window until the worker's end, which brings the summary in the
+// noun of the batch; a second press, Escape or an ended batch close at once.
+TEST(BatchWindowModel, AnAbortEndsWithASummaryOfWhatWasDone) {
+  struct Case {
+    BatchKind kind;
+    size_t done;
+    int total;
+    const char* summary;
+  } cases[] = {
+      {BatchKind::CdRip, 2, 5, "Aborted: 2 of 5 tracks done"},
+      {BatchKind::EncodeOgg, 0, 1, "Aborted: 0 of 1 files done"},
+      {BatchKind::Decode, 3, 4, "Aborted: 3 of 4 files done"},
+  };
+  for (const Case& c : cases) {
+    BatchWindowModel model(c.kind, c.total);
+    model.Initialise();
+    model.Handle({Message::JobPhase, 0, 0, "x"});
+    EXPECT_EQ(model.PressButton().id, Message::CancelBatch);
+    EXPECT_FALSE(model.closed());
+    EXPECT_TRUE(model.aborting());
+    EXPECT_EQ(model.buttonText(), "Close");
+    EXPECT_EQ(model.title(), "Aborting ...");
+    model.Handle({Message::ExtractProgress, 700, 1000, {}});  // the worker has not seen it yet
+    EXPECT_EQ(model.title(), "Aborting ...");
+
+    auto end = std::make_shared<BatchEnd>();
+    end->cancelled = true;
+    end->jobsDone = c.done;
+    end->folderToOpen = "/out";
+    model.Handle({Message::BatchSucceeded, 0, 0, {}, end});
+    EXPECT_FALSE(model.aborting());
+    EXPECT_EQ(model.summary(), c.summary);
+    EXPECT_EQ(model.folderToOpen(), "");  // not asked for by whoever stopped it
+    EXPECT_EQ(model.pane(), BatchPane::Success);
+    model.PressButton();
+    EXPECT_TRUE(model.closed());
+  }
+
+  BatchWindowModel twice(BatchKind::CdRip, 2);
+  twice.PressButton();
+  twice.PressButton();
+  EXPECT_TRUE(twice.closed());
+  BatchWindowModel escaped(BatchKind::CdRip, 2);
+  EXPECT_EQ(escaped.Close().id, Message::CancelBatch);
+  EXPECT_TRUE(escaped.closed());
+  BatchWindowModel done(BatchKind::CdRip, 1);
+  done.Handle({Message::BatchSucceeded, 0, 0, {}, std::make_shared<BatchEnd>()});
+  done.PressButton();
+  EXPECT_TRUE(done.closed());
+  EXPECT_EQ(done.summary(), "");
 }
 
 }  // namespace

@@ -140,6 +140,33 @@ TEST(BatchWorker, AFailingSecondFileEndsTheBatchAndTheThirdNeverStarts) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(test::AfterTimeStamp(log[0]), " Error: Can't support this wave format of file " + files[1] + "!");
   EXPECT_EQ(test::AfterTimeStamp(log[1]), " Not done: " + files[2]);
+  // The window says why in the log's words, not what was left undone.
+  EXPECT_EQ(windows.model.failureReason(), "Error: Can't support this wave format of file " + files[1] + "!");
+}
+
+// Why a batch fails: its first error line, else its latest line (the decoder's
+// failures carry no "Error:"), shown without the time stamp or a line break.
+TEST(BatchWorker, TheFailureReasonIsTheFirstErrorLineLogged) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* reason;
+  } cases[] = {
+      {{"(2026-01-01 10:00:00) Extracting a ...", "(2026-01-01 10:00:01) Error: Input/output error!\n",
+        "(2026-01-01 10:00:02) Error: later!"},
+       "Error: Input/output error!"},
+      {{"[2026-01-01 10:00:00] Decode file /a.mp3", "[2026-01-01 10:00:00] Bad or unsupported MPEG file."},
+       "Bad or unsupported MPEG file."},
+      {{"(2026-01-01 10:00:00) Errors (plural) are no error line", "(2026-01-01 10:00:00) last"}, "last"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    RecordingMessageSink main;
+    ConversionBatch batch;
+    batch.mainWindow = &main;
+    for (const std::string& line : c.lines) batch.Log(line);
+    EXPECT_EQ(batch.FailureReason(), c.reason);
+    EXPECT_EQ(main.MessagesWithId(Message::LogLine).size(), c.lines.size());
+  }
 }
 
 TEST(BatchWorker, ACancelEndsTheBatchLikeASuccess) {
@@ -158,6 +185,8 @@ TEST(BatchWorker, ACancelEndsTheBatchLikeASuccess) {
   RunBatch(*batch, ProgramSteps(nullptr));
 
   EXPECT_EQ(windows.model.pane(), BatchPane::Success);
+  EXPECT_EQ(windows.model.summary(), "Aborted: 0 of 2 files done");
+  EXPECT_TRUE(windows.model.successFiles().empty());  // nothing to play or list
   EXPECT_EQ(test::ReadWavSamples(files[0])[0], 1000);  // cancelled before any scaling
   EXPECT_EQ(windows.progress.MessagesWithId(Message::JobPhase).size(), 2u);  // file 1 and its peak phase only
   ASSERT_EQ(windows.Log().size(), 1u);
@@ -218,6 +247,7 @@ TEST(BatchWorker, ARipStopsAtAFailedExtractionAndAtACancel) {
     StepTable steps = ProgramSteps(nullptr);
     int extracted = 0;
     steps.extract = [&](ConversionBatch& b) {
+      b.CurrentJob().outputPath = "/out/" + b.CurrentJob().sourceName;
       if (++extracted < 2) return 1;
       b.cancelled = cancel;
       return cancel ? 1 : 0;
@@ -226,6 +256,10 @@ TEST(BatchWorker, ARipStopsAtAFailedExtractionAndAtACancel) {
     RunBatch(*batch, steps);
     EXPECT_EQ(extracted, 2);
     EXPECT_EQ(windows.model.pane(), cancel ? BatchPane::Success : BatchPane::Error);
+    EXPECT_EQ(windows.model.summary(), cancel ? "Aborted: 1 of 3 tracks done" : "");
+    if (cancel) {
+      EXPECT_EQ(windows.model.successFiles(), std::vector<std::string>{"/out/a"});  // not b, cancelled
+    }
   }
 }
 
@@ -258,6 +292,7 @@ TEST(BatchWorker, JobsThatWouldWriteOneFileAreRefusedBeforeAnyStep) {
     EXPECT_EQ(windows.model.pane(), BatchPane::Error) << c.name;
     ASSERT_EQ(windows.Log().size(), 1u) << c.name;
     EXPECT_NE(windows.Log()[0].find(c.clash), std::string::npos) << windows.Log()[0];
+    EXPECT_EQ(windows.model.failureReason(), test::AfterTimeStamp(windows.Log()[0]).substr(1)) << c.name;
     EXPECT_TRUE(test::FileNames(windows.output.Path()).empty()) << c.name;
   }
 }

@@ -5,7 +5,9 @@
 
 #include "core/profile_file.h"
 #include "core/string_table.h"
+#include "core/text_format.h"
 #include "support/memory_auto_run.h"
+#include "support/private_pulse.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -44,6 +46,28 @@ TEST_F(ProgramSessionTest, StartUpOpensEverythingTheWindowShows) {
   EXPECT_TRUE(autoRun.never);
   EXPECT_EQ(session.disc().tracks().Rows().size(), 5u);
   EXPECT_TRUE(notice.texts.empty());
+}
+
+// Playing through the sound system without a sound output: the trouble is told once
+// and the player stops; the drive's own output has no such trouble to tell.
+TEST_F(ProgramSessionTest, NoSoundOutputIsToldOnceAndStopsThePlayer) {
+  test::PrivatePulse none(test::PrivatePulse::Mode::NoServer);
+  for (bool digital : {true, false}) {
+    SCOPED_TRACE(digital);
+    test::WriteWholeFile(Home() + "/Settings.ini", "[General]\nOutputFolder=" + home.Path() + "out\n[CDROM]\nPlaybackOutput=" +
+                                                       std::string(digital ? "0" : "1") + "\n");
+    ProgramSession session(Home(), notice, autoRun);
+    session.Start();
+    ASSERT_NE(session.player(), nullptr);
+    session.player()->PlaySelected();
+    std::optional<PlaybackTrouble> trouble = session.TakePlaybackTrouble();
+    EXPECT_EQ(trouble.has_value(), digital);
+    EXPECT_EQ(session.player()->timerRunning(), !digital);
+    if (!digital) continue;
+    EXPECT_TRUE(trouble->stopped);
+    EXPECT_TRUE(trouble->text.starts_with(FormatText(text::kNoSoundOutput, ""))) << trouble->text;
+    EXPECT_FALSE(session.TakePlaybackTrouble().has_value());
+  }
 }
 
 // Shut-down: the disc's texts kept, auto-play given back, the settings with the window's

@@ -54,8 +54,10 @@ struct Harness {
     while (!controller.WaitFor(10ms)) QCoreApplication::processEvents();
   }
 
-  std::unique_ptr<BatchWindow> Window(std::unique_ptr<ConversionBatch> batch) {
-    return std::make_unique<BatchWindow>(controller, std::move(batch), mainWindow, log, notice);
+  std::unique_ptr<BatchWindow> Window(std::unique_ptr<ConversionBatch> batch,
+                                      MillisecondClock clock = SteadyMillisecondClock()) {
+    return std::make_unique<BatchWindow>(controller, std::move(batch), mainWindow, log, notice, nullptr,
+                                         std::move(clock));
   }
   std::unique_ptr<BatchWindow> Normalize(const std::vector<std::string>& files) {
     return Window(MakeFileBatch(BatchKind::Normalize, files, settings));
@@ -347,6 +349,7 @@ class BatchWindowTest : public QObject {
     QCOMPARE(Child<QLabel>(*window, "errorText")->text(), QString(text::kErrorPaneText));
     QCOMPARE(Child<QPushButton>(*window, "batchButton")->text(), QString(text::kBatchButtonClose));
     QVERIFY(h.LogHas("Can't open file " + missing));
+    QVERIFY(!Child<QGroupBox>(*window, "batchGroup")->isVisible());
 
     QTest::mouseClick(Child<QPushButton>(*window, "viewLogButton"), Qt::LeftButton);
     auto* logWindow = window->findChild<LogWindow*>();
@@ -365,15 +368,98 @@ class BatchWindowTest : public QObject {
     QCOMPARE(window->result(), int(QDialog::Rejected));
   }
 
-  // Closing mid-batch, by Escape, the close box or the button, cancels the batch at
-  // once: the window is gone before the worker ends, the file is left as it was, and
-  // what the worker sends afterwards reaches no window, even a destroyed one.
+  // The error pane says why in the log's words under its own text: a file that is not
+  // there, two files that would be written to one.
+  void failedBatchSaysWhyInTheErrorPane_data() {
+    QTest::addColumn<bool>("clash");
+    QTest::newRow("missing file") << false;
+    QTest::newRow("name clash") << true;
+  }
+  void failedBatchSaysWhyInTheErrorPane() {
+    QFETCH(bool, clash);
+    Harness h;
+    std::filesystem::create_directories(h.home / "x");
+    std::filesystem::create_directories(h.home / "y");
+    const std::vector<std::string> files =
+        clash ? h.QuietFiles({"x/song.wav", "y/song.wav"}) : std::vector<std::string>{h.home / "missing.wav"};
+    auto window = h.Window(MakeFileBatch(clash ? BatchKind::EncodeMp3 : BatchKind::Normalize, files, h.settings));
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->model().failed(), 30000);
+
+    auto* reason = Child<QLabel>(*window, "errorReason");
+    QVERIFY(reason->isVisible());
+    const std::string expected = clash ? "Error: " + files[0] + " and " + files[1] + " would both be written to " +
+                                             (h.home / "out/song.")
+                                       : "Error: Can't open file " + files[0] + "!";
+    QVERIFY2(reason->text().startsWith(Q(expected)), qPrintable(reason->text()));
+    QVERIFY(h.LogHas(reason->text().toStdString()));
+  }
+
+  // The whole batch's line under the job's pane follows the model: its share of the
+  // jobs, the time left once there is enough to tell it; gone with the end panes.
+  void wholeBatchLineShowsShareAndTimeLeft() {
+    Harness h;
+    int64_t now = 0;
+    auto window = h.Window(MakeFileBatch(BatchKind::Normalize, h.QuietFiles({"a.wav", "b.wav"}), h.settings),
+                           [&now] { return now; });
+    auto* group = Child<QGroupBox>(*window, "batchGroup");
+    auto* bar = Child<QProgressBar>(*window, "batchBar");
+    auto* left = Child<QLabel>(*window, "batchTimeLeft");
+    QCOMPARE(group->title(), QString(text::kGroupWholeBatch));
+    // Not shown, so no worker: the test is the worker.
+    window->sink()->Send({Message::JobPhase, 0, 0, "a.wav", {}});
+    window->sink()->Send({Message::JobPhase, 2, 0, "a.wav", {}});
+    now = 1000;
+    window->sink()->Send({Message::ExtractProgress, 1000, 1000, {}, {}});
+    QCOMPARE(bar->text(), QString("25.0%"));
+    QCOMPARE(left->text(), QString());
+    now = 6000;
+    window->sink()->Send({Message::JobPhase, 1, 0, "a.wav", {}});
+    window->sink()->Send({Message::ExtractProgress, 1000, 5000, {}, {}});
+    QCOMPARE(bar->text(), QString("50.0%"));
+    QCOMPARE(bar->value(), 50);
+    QCOMPARE(left->text(), QString("00:06"));
+    QVERIFY(!group->isHidden());
+    window->sink()->Send({Message::BatchSucceeded, 0, 0, {}, std::make_shared<BatchEnd>()});
+    QVERIFY(group->isHidden());
+  }
+
+  // "&Abort" cancels and stays: the button reads Close at once, and when the worker has
+  // stopped the pane says how far the batch got; then the button closes.
+  void abortSaysHowFarTheBatchGot() {
+    Harness h;
+    const std::string file = h.home / "long.wav";
+    test::WriteWav(file, std::vector<int16_t>(1 << 20, 1000));
+    const std::string before = test::ReadWholeFile(file);
+    auto window = h.Normalize({file});
+    window->show();
+    QVERIFY(h.controller.IsRunning());  // held at its first send until events are handled
+    auto* button = Child<QPushButton>(*window, "batchButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(h.controller.CancelRequested());
+    QVERIFY(window->isVisible());
+    QCOMPARE(button->text(), QString(text::kBatchButtonClose));
+    QCOMPARE(window->windowTitle(), QString(text::kAborting));
+
+    QTRY_VERIFY_WITH_TIMEOUT(window->model().finished(), 30000);
+    QCOMPARE(VisiblePane(*window), QString("successPane"));
+    QCOMPARE(Child<QLabel>(*window, "successText")->text(), QString("Aborted: 0 of 1 files done"));
+    QCOMPARE(test::ReadWholeFile(file), before);
+    QVERIFY(h.LogHas("User canceled the operation."));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+  }
+
+  // Closing mid-batch, by Escape or the close box, cancels the batch at once: the
+  // window is gone before the worker ends, the file is left as it was, and what the
+  // worker sends afterwards reaches no window, even a destroyed one. So does a second
+  // press of the button, which read Close after the first.
   void closingMidBatchCancelsIt_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("destroy");
     QTest::newRow("escape") << "escape" << false;
     QTest::newRow("close box, window deleted") << "close" << true;
-    QTest::newRow("abort button") << "button" << false;
+    QTest::newRow("button twice") << "button" << false;
   }
   void closingMidBatchCancelsIt() {
     QFETCH(QString, how);
@@ -389,7 +475,9 @@ class BatchWindowTest : public QObject {
     QCOMPARE(Child<QPushButton>(*window, "batchButton")->text(), QString(text::kBatchButtonAbort));
     if (how == "escape") QTest::keyClick(window.get(), Qt::Key_Escape);
     if (how == "close") window->close();
-    if (how == "button") QTest::mouseClick(Child<QPushButton>(*window, "batchButton"), Qt::LeftButton);
+    for (int press = 0; press < 2 && how == "button"; ++press) {
+      QTest::mouseClick(Child<QPushButton>(*window, "batchButton"), Qt::LeftButton);
+    }
 
     QVERIFY(!window->isVisible());
     QVERIFY(window->model().closed());

@@ -1,4 +1,5 @@
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -83,6 +84,38 @@ class LogWindowTest : public QObject {
     QTest::keyClick(&window, Qt::Key_Return);
     QVERIFY(!window.isVisible());
     QCOMPARE(log.Size(), size_t{1});
+  }
+
+  // A long line wraps to the window's width, a long path inside it too, and wraps anew
+  // when the window narrows; nothing needs a horizontal scroll bar, and a short line
+  // keeps one row.
+  void longLinesWrapToTheWindow() {
+    JobLog log;
+    const QString shortLine = "(2026-03-01 20:15:02) Extracting a ...";
+    const QString path = "/home/user/Music/" + QString("Very Long Album Name ").repeated(4).replace(' ', '_') + "01.MP3";
+    const QString longLine = "(2026-03-01 20:15:03) Error: Output clash: " + path + " and " + path + " again!";
+    log.Append(shortLine.toStdString());
+    log.Append(longLine.toStdString());
+    LogWindow window(log);
+    window.resize(500, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QListWidget& list = *window.lines();
+    const int lineHeight = QFontMetrics(list.font()).height();
+    QCOMPARE(list.item(1)->text(), longLine);  // wrapping is drawing only
+
+    auto rowHeight = [&list](int row) { return list.visualItemRect(list.item(row)).height(); };
+    QVERIFY2(rowHeight(0) < 2 * lineHeight, qPrintable(QString::number(rowHeight(0))));
+    const int wide = rowHeight(1);
+    // The path alone is wider than the list: it must break inside itself as well.
+    QVERIFY(QFontMetrics(list.font()).horizontalAdvance(path) > list.viewport()->width());
+    QVERIFY2(wide >= 3 * lineHeight, qPrintable(QString::number(wide)));
+    QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+    QVERIFY(list.visualItemRect(list.item(1)).right() <= list.viewport()->width());
+
+    window.resize(300, 400);
+    QTRY_VERIFY(rowHeight(1) > wide);
+    QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
   }
 };
 
