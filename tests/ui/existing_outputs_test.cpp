@@ -116,7 +116,7 @@ class ExistingOutputsTest : public QObject {
           for (const char* name : {"02.WAV", "03.WAV", "Unknown album.log", "Unknown album.cue"}) {
             QVERIFY2(after.at(name).second != earlier.at(name).second, name);
           }
-          QVERIFY(after.at("Unknown album.log").first.find("Track 4") != std::string::npos);
+          QVERIFY(after.at("Unknown album.log").first.find("04.WAV") != std::string::npos);
           break;
       }
       if (second != nullptr) second->close();
