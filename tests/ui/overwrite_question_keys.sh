@@ -29,6 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/home" "$work/out" "$work/user" "$work/tmp"
+chmod 700 "$work/user"
 printf '[General]\nOutputFolder=%s\nOutputFormat=1\n[Misc]\nNamingRule=<number>\nbOpenOutputFolder=0\n' \
   "$work/out" >"$work/home/Settings.ini"
 export HOME=$work/user TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/user SONVAREK_ACCURATERIP_SERVER=
@@ -73,9 +74,13 @@ keys_to() {
   shift
   xdotool windowfocus --sync "$id" key --clearmodifiers "$@"
 }
+# Waits for a window whose title starts with $1 (Qt adds " — Sonvarek Maker").
 wait_for_title() {
   for _ in $(seq 600); do
-    xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" >/dev/null 2>&1 && return 0
+    local id
+    for id in $(windows); do
+      [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$1"* ]] && return 0
+    done
     sleep 0.1
   done
   fail "no window titled '$1'; the program's log: $(cat "$work/app.log")"
