@@ -98,6 +98,12 @@ int RunBatchOnConsole(std::unique_ptr<ConversionBatch> batch, UserNotice& notice
   return kExitOk;
 }
 
+bool MayWriteOutputs(ConversionBatch& batch, bool overwrite, std::ostream& err) {
+  const std::string refusal = RefusalOfExistingOutputs(batch, overwrite);
+  if (!refusal.empty()) TellUser(err, refusal);
+  return refusal.empty();
+}
+
 int RunFileBatchOnConsole(BatchKind kind, const std::vector<std::string>& files, const FileBatchOverrides& overrides,
                           const CommandContext& context) {
   StreamNotice notice(context.err);
@@ -109,7 +115,9 @@ int RunFileBatchOnConsole(BatchKind kind, const std::vector<std::string>& files,
     TellUser(context.err, refusal);
     return kExitFailed;
   }
-  return RunBatchOnConsole(MakeFileBatch(kind, files, settings), notice, context.err);
+  std::unique_ptr<ConversionBatch> batch = MakeFileBatch(kind, files, settings);
+  if (!MayWriteOutputs(*batch, overrides.overwrite, context.err)) return kExitFailed;
+  return RunBatchOnConsole(std::move(batch), notice, context.err);
 }
 
 }  // namespace sonvarek

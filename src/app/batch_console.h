@@ -39,6 +39,11 @@ class BatchConsole final : public BatchView {
 int RunBatchOnConsole(std::unique_ptr<ConversionBatch> batch, UserNotice& notice, std::ostream& err,
                       std::vector<std::string>* producedFiles = nullptr);
 
+// A run replaces no file unless asked to: false, after naming the first of the
+// batch's outputs that exist and their count, when there are any and `overwrite` is
+// not given; with it, the batch replaces them.
+bool MayWriteOutputs(ConversionBatch& batch, bool overwrite, std::ostream& err);
+
 // A file batch of `kind` with the settings of the program folder and `overrides` for
 // this run, on the console: 1 after telling that the output folder cannot be made.
 int RunFileBatchOnConsole(BatchKind kind, const std::vector<std::string>& files, const FileBatchOverrides& overrides,

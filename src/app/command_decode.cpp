@@ -15,7 +15,9 @@ int RunDecodeCommand(const CommandContext& context) {
   const std::vector<std::string>& arguments = context.arguments;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--output" && i + 1 < arguments.size()) {
+    if (argument == "--overwrite") {
+      overrides.overwrite = true;
+    } else if (argument == "--output" && i + 1 < arguments.size()) {
       if (!TakeOutputFolder(arguments[++i], overrides.outputFolder, context.err)) return kExitUsage;
     } else if (argument.rfind("--", 0) == 0) {
       TellUser(context.err, FormatText(text::kCliDecodeUnknownOption, argument));

@@ -33,6 +33,8 @@ bool ParseEncodeOptions(const CommandContext& context, EncodeOptions& options) {
         TellUser(context.err, text::kCliVbrValues);
         return false;
       }
+    } else if (argument == "--overwrite") {
+      options.overrides.overwrite = true;
     } else if (argument == "--output" && hasValue) {
       if (!TakeOutputFolder(arguments[++i], options.overrides.outputFolder, context.err)) return false;
     } else if (argument.rfind("--", 0) == 0) {

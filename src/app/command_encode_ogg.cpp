@@ -28,6 +28,8 @@ bool ParseEncodeOggOptions(const CommandContext& context, EncodeOggOptions& opti
         TellUser(context.err, text::kCliQualityValues);
         return false;
       }
+    } else if (argument == "--overwrite") {
+      options.overrides.overwrite = true;
     } else if (argument == "--output" && hasValue) {
       if (!TakeOutputFolder(arguments[++i], options.overrides.outputFolder, context.err)) return false;
     } else if (argument.rfind("--", 0) == 0) {

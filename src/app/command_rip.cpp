@@ -42,6 +42,10 @@ std::optional<RipOptions> ParseRipOptions(const std::vector<std::string>& argume
       options.overrides.secure = true;
       continue;
     }
+    if (argument == "--overwrite") {
+      options.overrides.overwrite = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) {
       TellUser(err, text::kCliRipUsage);
       return std::nullopt;
@@ -119,6 +123,7 @@ int RunRipCommand(const CommandContext& context) {
     notice.Show(text::kSelectOneItem, NoticeKind::Error);
     return kExitUsage;
   }
+  if (!MayWriteOutputs(*batch, options->overrides.overwrite, context.err)) return kExitFailed;
   const PlaylistTarget playlist = PlaylistTargetOf(options->playlist);
   if (!playlist.cutLine.empty()) context.err << playlist.cutLine << '\n';
   std::vector<std::string> files;

@@ -301,9 +301,7 @@ bool Extraction::Normalize() {
 
 // A WAV output takes its final name only now, whole.
 bool Extraction::Complete() {
-  if (!batch_.noTemporaryFile() || staged_.Commit()) return true;
-  LogFileError(staged_.ErrorText());
-  return false;
+  return !batch_.noTemporaryFile() || CommitOutput(batch_, staged_);
 }
 
 // A track that is not certain never ends with the plain OK line.

@@ -32,6 +32,16 @@ std::vector<std::string> RipContext::EndFiles(const ConversionBatch& batch) cons
   return report_ ? RipEndFiles(batch, *report_) : std::vector<std::string>{};
 }
 
+// The report's tracks go in step with the batch's jobs.
+void RipContext::DropJobs(const std::vector<size_t>& jobs) {
+  if (!report_) return;
+  // From the last: an erased entry moves those after it.
+  for (size_t i = jobs.size(); i-- > 0;) {
+    const size_t job = jobs[i];
+    if (job < report_->tracks.size()) report_->tracks.erase(report_->tracks.begin() + static_cast<std::ptrdiff_t>(job));
+  }
+}
+
 void RipContext::DescribeEnd(BatchEnd& end) const {
   if (!report_) return;
   for (const RipTrackReport& track : report_->tracks) {

@@ -28,6 +28,7 @@ class RipContext final : public RipHooks {
   void DescribeEnd(BatchEnd& end) const override;
   std::vector<std::string> InputFiles() const override { return drive_.MediumFiles(); }
   std::vector<std::string> EndFiles(const ConversionBatch& batch) const override;
+  void DropJobs(const std::vector<size_t>& jobs) override;
 
  private:
   CSCSIDriver& drive_;

@@ -122,8 +122,18 @@ int FinishRip(ConversionBatch& batch, RipReport& report) {
       batch.Log(FormatLogLine(logformat::kNameCut, path));
     }
   }
+  if (batch.existingOutputs == ExistingOutputs::Keep) {
+    // A rip that skipped tracks the folder holds would replace the album's whole log
+    // and sheet with ones of a few tracks.
+    const RipLogPaths paths = RipLogPathsIn(folder, name.stem);
+    for (const std::string& path : {paths.log, paths.cue}) {
+      if (!OutputPathTaken(path)) continue;
+      batch.Log(FormatLogLine(logformat::kEndFilesKept, path));
+      return 1;
+    }
+  }
   std::string error;
-  if (!WriteRipLogAndCueSheet(report, folder, name.stem, LocalDate(), error)) {
+  if (!WriteRipLogAndCueSheet(report, folder, name.stem, LocalDate(), error, batch.CommitMode())) {
     batch.Log(FormatLogLine(logformat::kErrorRipLog, error));
     return 0;
   }

@@ -68,6 +68,15 @@ inline constexpr char kCreatePlaylistButton[] = "&Create Playlist";
 inline constexpr char kSelectOneItem[] = "Please select one item at least.\nClick the left little box to select it.";
 inline constexpr char kBatchStillRunning[] =
     "The previous conversion is still running in the background. Please wait until it has finished.";
+// Outputs of a rip or conversion that exist before it starts: the count, the output
+// folder, the first of them.
+inline constexpr char kFilesAlreadyExist[] = "%d files already exist in %s, the first %s";
+inline constexpr char kFileAlreadyExists[] = "1 file already exists in %s: %s";
+inline constexpr char kOverwriteAnswer[] = "&Overwrite";
+inline constexpr char kSkipTracksAnswer[] = "&Skip those tracks";
+inline constexpr char kSkipFilesAnswer[] = "&Skip those files";
+inline constexpr char kCancelAnswer[] = "Cancel";
+inline constexpr char kCliUseOverwrite[] = "%s; nothing was read or written (--overwrite replaces them)";
 
 // Success pane actions
 inline constexpr char kNoDefaultPlayer[] = "Cann't find the default MP3 player!";
@@ -134,18 +143,22 @@ inline constexpr CliOptionText kCliRipOptions[] = {
     {"--album TEXT", "the album for this run's files (not saved)"},
     {"--title N=TEXT", "the title of track N for this run's files (repeatable, not saved)"},
     {"--secure", "test and copy for this run: every track read twice and the readings compared (not saved)"},
+    {"--overwrite", "replace track files, rip log and CUE sheet that exist (without it, nothing is read while any exists)"},
 };
 inline constexpr CliOptionText kCliEncodeMp3Options[] = {
     {"--bitrate KBPS", "the bit rate for this run: 32 40 48 56 64 80 96 112 128 160 192 224 256 320"},
     {"--vbr Q", "variable bit rate at quality Q, 0 (best) to 8, for this run"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
 };
 inline constexpr CliOptionText kCliEncodeOggOptions[] = {
     {"--quality Q", "the quality for this run, 1 (smallest) to 100 (best)"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
 };
 inline constexpr CliOptionText kCliDecodeOptions[] = {
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--overwrite", "replace output files that exist (without it, nothing is decoded while any exists)"},
 };
 inline constexpr CliOptionText kCliNormalizeOptions[] = {
     {"--ratio N", "the peak level to reach, 1 to 100 % of full scale (default: the NormalizeRatio setting)"},
@@ -209,11 +222,11 @@ inline constexpr char kCliSynopsisToc[] = "toc [--device N | --image FILE]";
 inline constexpr char kCliSummaryToc[] = "print the table of contents of a disc";
 inline constexpr char kCliSynopsisRip[] = "rip [--device N | --image FILE] [OPTIONS]";
 inline constexpr char kCliSummaryRip[] = "rip tracks of a disc to MP3, WAV or Ogg files";
-inline constexpr char kCliSynopsisEncodeMp3[] = "encode-mp3 [--bitrate KBPS] [--vbr Q] [--output DIR] FILE...";
+inline constexpr char kCliSynopsisEncodeMp3[] = "encode-mp3 [--bitrate KBPS] [--vbr Q] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeMp3[] = "encode WAV files to MP3 with the MP3 settings";
-inline constexpr char kCliSynopsisEncodeOgg[] = "encode-ogg [--quality Q] [--output DIR] FILE...";
+inline constexpr char kCliSynopsisEncodeOgg[] = "encode-ogg [--quality Q] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeOgg[] = "encode WAV files to Ogg Vorbis with the Ogg Vorbis settings";
-inline constexpr char kCliSynopsisDecode[] = "decode [--output DIR] FILE...";
+inline constexpr char kCliSynopsisDecode[] = "decode [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryDecode[] = "decode MP3 files to WAV";
 inline constexpr char kCliSynopsisNormalize[] = "normalize [--ratio N] FILE...";
 inline constexpr char kCliSummaryNormalize[] = "normalize WAV files in place to N % of full scale";
@@ -292,7 +305,7 @@ inline constexpr char kCliNormalizeUnknownOption[] = "normalize: unknown option 
 inline constexpr char kCliNormalizeNeedsFiles[] = "normalize needs at least one WAV file";
 inline constexpr char kCliRipUsage[] =
     "usage: rip [--device N | --image FILE] [--tracks LIST] [--format mp3|wav|ogg] [--output DIR] [--rule RULE]\n"
-    "           [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure]";
+    "           [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure] [--overwrite]";
 inline constexpr char kCliRipUnexpected[] = "rip: unexpected '%s %s'";
 inline constexpr char kCliTracksNoAudio[] = "--tracks '%s' names no audio tracks of this disc";
 inline constexpr char kCliPlaylistIsInput[] = "--playlist %s is a file of the disc image being ripped; nothing was ripped";

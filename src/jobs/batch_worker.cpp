@@ -138,6 +138,16 @@ bool Preflight(ConversionBatch& batch, BatchKind kind) {
   return !WritesIntoOutputFolder(kind) || batch.jobs.empty() || OutputFolderWritable(batch);
 }
 
+// Whoever made the batch asked the user; a batch that still finds outputs existing was
+// not allowed to replace them, and fails before it reads anything.
+bool NoOutputExists(const ConversionBatch& batch, BatchKind kind) {
+  if (batch.existingOutputs != ExistingOutputs::Refuse) return true;
+  const ExistingOutputFiles existing = FindExistingOutputs(batch, kind);
+  if (existing.empty()) return true;
+  batch.Log(FormatLogLine(logformat::kErrorOutputsExist, ExistingOutputsText(batch, existing)));
+  return false;
+}
+
 // Two rips into one folder at once would mix their tracks, logs and CUE sheets: a rip
 // holds its output folder's lock until its end, and one that finds the lock taken
 // waits, cancellable, for the other to end rather than fail a rip the user asked for.
@@ -170,6 +180,8 @@ void RunBatch(ConversionBatch& batch, const StepTable& steps) {
   if (kind == BatchKind::CdRip && !batch.jobs.empty() && !TakeOutputFolder(batch, outputFolder)) {
     return End(batch, true);  // cancelled while waiting: nothing was read
   }
+  // Looked at once the folder is ours: a rip that held it until now may have made them.
+  if (!NoOutputExists(batch, kind)) return End(batch, false);
   for (batch.currentJob = 0; batch.currentJob < batch.jobs.size(); ++batch.currentJob) {
     Next next = Next::Continue;
     switch (kind) {

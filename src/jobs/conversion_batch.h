@@ -15,6 +15,7 @@
 #include "platform/disk_space.h"
 #include "platform/manual_reset_event.h"
 #include "platform/message_sink.h"
+#include "platform/staged_file.h"
 
 namespace sonvarek {
 
@@ -27,6 +28,14 @@ enum class BatchKind {
   EncodeOgg,  // WAV files to Ogg Vorbis
   Decode,     // MP3 files to WAV
   Normalize,  // WAV files normalized in place
+};
+
+// What a batch does about an output file that exists before it writes it.
+enum class ExistingOutputs {
+  Refuse,   // the batch fails before it reads anything, and a file that appears later is kept
+  Replace,  // the user chose to overwrite them
+  Keep,     // the user chose to skip them: their jobs were dropped, and earlier end files of a
+            // rip (its log and CUE sheet) are kept rather than replaced by a partial rip's
 };
 
 // One batch of jobs, shared by its creator, the worker and the steps. The worker
@@ -42,6 +51,7 @@ struct ConversionBatch {
   size_t currentJob = 0;                  // index into jobs
   bool cancelled = false;                 // a step saw the cancel event; the worker stops after it
   Settings settings;                      // a copy: the worker never reads what the windows change
+  ExistingOutputs existingOutputs = ExistingOutputs::Refuse;
   const DiskSpaceProbe* diskSpace = &SystemDiskSpaceProbe();
   // Released with the batch: a window that may be destroyed before its worker ends
   // keeps the message end that the worker still holds alive through this.
@@ -62,6 +72,11 @@ struct ConversionBatch {
   // A rip writes its WAV as the final output; file batches have no temporary file.
   bool noTemporaryFile() const { return fromFiles() || outputFormat == OutputFormat::Wav; }
 
+  // How an output is committed: replacing only when the user chose to overwrite.
+  StagedFile::CommitMode CommitMode() const {
+    return existingOutputs == ExistingOutputs::Replace ? StagedFile::CommitMode::Replace
+                                                       : StagedFile::CommitMode::KeepExisting;
+  }
   ConversionJob& CurrentJob() { return jobs.at(currentJob); }
   bool CancelRequested() const { return cancelEvent->IsSet(); }
   // A step's poll of the cancel event: when it is set, logs the user's cancel, sets

@@ -118,7 +118,7 @@ int EncodeWith(ConversionBatch& batch, Encoder& encoder, const EncodingFormat& f
   }
   if (EncoderResult finished = encoder.Finish(staged); !finished.Ok()) return Fail(batch, finished);
   wav->file.Close();
-  if (!staged.Commit()) return LogFileError(batch, staged.ErrorText());
+  if (!CommitOutput(batch, staged)) return 0;
   if (EndJob(batch, job, work.start) == 0) return 0;
   batch.Log(FormatLogLine(logformat::kEncodingOk, job.sourceName));
   return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -271,8 +272,10 @@ int Mp3Decoding::Finish() {
       return 1;
     }
   }
-  if (!staged_.Commit()) return Fail(logformat::kDecodeWriteError);
-  return 1;
+  if (staged_.Commit(batch_.CommitMode())) return 1;
+  if (staged_.error() != EEXIST) return Fail(logformat::kDecodeWriteError);
+  batch_.Log(FormatLogLine(logformat::kErrorOutputAppeared, output_));
+  return 0;
 }
 
 int Mp3Decoding::Run(const mpegdec::DecoderVariant& variant, const Mp3DecodingOptions& options) {

@@ -1,11 +1,16 @@
 #include "jobs/output_clash.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/output_naming.h"
+#include "core/string_table.h"
+#include "core/text_format.h"
 #include "jobs/rip_hooks.h"
 #include "jobs/step_files.h"
+#include "platform/folders.h"
 
 namespace sonvarek {
 namespace {
@@ -80,6 +85,48 @@ std::optional<InputOverwrite> FindInputOverwrite(const ConversionBatch& batch, B
     }
   }
   return std::nullopt;
+}
+
+bool OutputPathTaken(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+ExistingOutputFiles FindExistingOutputs(const ConversionBatch& batch, BatchKind kind) {
+  ExistingOutputFiles existing;
+  if (kind == BatchKind::Normalize) return existing;
+  std::set<std::string> named;
+  auto note = [&](const std::string& path) {
+    const bool taken = OutputPathTaken(path) && named.insert(Comparable(path)).second;
+    if (taken) existing.files.push_back(path);
+    return taken;
+  };
+  for (size_t i = 0; i < batch.jobs.size(); ++i) {
+    if (note(PlannedOutputPath(batch, kind, batch.jobs[i]))) existing.jobs.push_back(i);
+  }
+  if (kind == BatchKind::CdRip && batch.rip) {
+    for (const std::string& path : batch.rip->EndFiles(batch)) note(path);
+  }
+  return existing;
+}
+
+std::string ExistingOutputsText(const ConversionBatch& batch, const ExistingOutputFiles& existing) {
+  const std::string folder = WithoutTrailingSlashes(batch.settings.effectiveOutputFolder);
+  const std::string& first = existing.files.front();
+  if (existing.files.size() == 1) return FormatText(text::kFileAlreadyExists, folder, first);
+  return FormatText(text::kFilesAlreadyExist, static_cast<int>(existing.files.size()), folder, first);
+}
+
+void SkipExistingOutputs(ConversionBatch& batch, const ExistingOutputFiles& existing) {
+  std::vector<ConversionJob> kept;
+  for (size_t i = 0; i < batch.jobs.size(); ++i) {
+    if (std::find(existing.jobs.begin(), existing.jobs.end(), i) == existing.jobs.end()) {
+      kept.push_back(std::move(batch.jobs[i]));
+    }
+  }
+  batch.jobs = std::move(kept);
+  if (batch.rip) batch.rip->DropJobs(existing.jobs);
+  batch.existingOutputs = ExistingOutputs::Keep;
 }
 
 }  // namespace sonvarek

@@ -41,4 +41,25 @@ struct InputOverwrite {
 // Never found for a normalize batch, which rewrites its inputs in place on purpose.
 std::optional<InputOverwrite> FindInputOverwrite(const ConversionBatch& batch, BatchKind kind);
 
+// Something has this name already: a file, a folder, a link even if it leads nowhere
+// (a commit that keeps existing files would fail on any of them).
+bool OutputPathTaken(const std::string& path);
+
+// The planned outputs of a batch that exist before it runs: the jobs' own outputs,
+// then a rip's end files (see RipHooks::EndFiles), each named once. A normalize
+// batch rewrites its inputs on purpose and has none.
+struct ExistingOutputFiles {
+  std::vector<std::string> files;
+  std::vector<size_t> jobs;  // the indices of the jobs whose own output exists
+  bool empty() const { return files.empty(); }
+};
+ExistingOutputFiles FindExistingOutputs(const ConversionBatch& batch, BatchKind kind);
+
+// "3 files already exist in FOLDER, the first FILE" for a non-empty `existing`.
+std::string ExistingOutputsText(const ConversionBatch& batch, const ExistingOutputFiles& existing);
+
+// Drops the jobs whose output exists, for a user who chose to skip them; a rip keeps
+// its earlier end files too (ExistingOutputs::Keep).
+void SkipExistingOutputs(ConversionBatch& batch, const ExistingOutputFiles& existing);
+
 }  // namespace sonvarek

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class RipHooks {
   // The files the end of the rip may write besides the tracks' (the rip log and CUE
   // sheet, in each folder where they may go), as planned before any track is read.
   virtual std::vector<std::string> EndFiles(const ConversionBatch& batch) const = 0;
+  // The jobs at these indices (ascending) leave the batch before it starts.
+  virtual void DropJobs(const std::vector<size_t>& jobs) = 0;
 };
 
 }  // namespace sonvarek

@@ -1,5 +1,6 @@
 #include "jobs/step_files.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "core/output_naming.h"
@@ -22,6 +23,16 @@ std::string InputPathOf(const ConversionBatch& batch, const ConversionJob& job) 
 int LogFileError(const ConversionBatch& batch, const std::string& errorText) {
   batch.Log(FileErrorLine(errorText));
   return 0;
+}
+
+bool CommitOutput(const ConversionBatch& batch, StagedFile& staged) {
+  if (staged.Commit(batch.CommitMode())) return true;
+  if (staged.error() == EEXIST) {
+    batch.Log(FormatLogLine(logformat::kErrorOutputAppeared, staged.finalPath()));
+  } else {
+    LogFileError(batch, staged.ErrorText());
+  }
+  return false;
 }
 
 bool HasFreeSpaceFor(const ConversionBatch& batch, std::string_view path, uint64_t requiredBytes) {

@@ -22,6 +22,11 @@ std::string InputPathOf(const ConversionBatch& batch, const ConversionJob& job);
 // step's failure, for `return LogFileError(...)`.
 int LogFileError(const ConversionBatch& batch, const std::string& errorText);
 
+// Gives a step's staged output its final name, replacing an existing file only when
+// the user chose to overwrite; false after the log line. A file that took the name
+// since the batch looked (another program, another rip) is named as such.
+bool CommitOutput(const ConversionBatch& batch, StagedFile& staged);
+
 // The check before a step writes `requiredBytes` where `path` lies: false after the
 // "Not enough free disk space" line when the disk has too little; a disk that cannot
 // be asked passes.

@@ -135,7 +135,29 @@ bool StagedFile::Close() {
   return file_.Close() || Fail(file_.error());
 }
 
-bool StagedFile::Commit() {
+int RenameAfterLook(const std::string& from, const std::string& to) {
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameByLink(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int refused = errno;
+  if (refused != EINVAL && refused != ENOSYS && refused != EOPNOTSUPP) return refused;
+  const int linked = RenameByLink(from, to);
+  // vfat and the like: no hard links, but the rename itself works.
+  if (linked == EPERM || linked == EOPNOTSUPP || linked == ENOSYS) return RenameAfterLook(from, to);
+  return linked;
+}
+
+bool StagedFile::Commit(CommitMode mode) {
   if (!IsOpen()) return Fail(error_ != 0 ? error_ : EBADF);
   if (!Close()) return false;
   // Flushed once, through a fresh descriptor: the staged file may have been
@@ -143,7 +165,11 @@ bool StagedFile::Commit() {
   File written = File::Open(stagingPath_, File::Mode::Read);
   if (!written.IsOpen() || !written.Sync()) return Fail(written.error());
   written.Close();
-  if (std::rename(stagingPath_.c_str(), finalPath_.c_str()) != 0) return Fail(errno);
+  if (mode == CommitMode::KeepExisting) {
+    if (int error = RenameWithoutReplacing(stagingPath_, finalPath_); error != 0) return Fail(error);
+  } else if (std::rename(stagingPath_.c_str(), finalPath_.c_str()) != 0) {
+    return Fail(errno);
+  }
   const std::string stagedName = NameOf(std::exchange(stagingPath_, {}));
   const std::string folder = FolderOf(finalPath_);
   SyncFolder(folder);

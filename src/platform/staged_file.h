@@ -14,9 +14,15 @@ namespace sonvarek {
 // after every byte was flushed to disk. Destroying or discarding an uncommitted
 // file removes the temporary file, so whatever had the final name before stays
 // exactly as it was, and two writers of one name never mix their bytes: the last
-// commit wins with a whole file.
+// commit wins with a whole file, or, committed with KeepExisting, the first one does.
 class StagedFile {
  public:
+  // What Commit does when the final name exists (a file, a link, anything).
+  enum class CommitMode {
+    Replace,       // the staged file takes the name
+    KeepExisting,  // Commit fails with EEXIST and the existing file stays as it was
+  };
+
   StagedFile() = default;
   // Creates the temporary file for `finalPath`. Its permissions are those a new file
   // gets (0666 less the umask), or `mode` when given (to keep an existing file's).
@@ -43,7 +49,7 @@ class StagedFile {
   // only then is reported here), rename it over the final name, flush the folder.
   // Then the staged files of the same name that a killed writer left in the folder
   // and that are more than a day old are removed; nothing else is touched.
-  bool Commit();
+  bool Commit(CommitMode mode = CommitMode::Replace);
   // Removes the temporary file; the final name is not touched.
   void Discard();
 
@@ -63,5 +69,14 @@ class StagedFile {
 // link (or chain of links) leads to, so that the link stays a link and its target
 // gets the new contents. A link that leads nowhere gives the name it leads to.
 std::string PathThroughLinks(std::string_view path);
+
+// Renames `from` to `to` unless `to` exists: 0, or the errno (EEXIST when it exists).
+// Where the file system cannot refuse in the rename itself, a hard link does it; where
+// it has no hard links either, a look just before the rename is the best there is.
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// The fallbacks of RenameWithoutReplacing, for tests on file systems that never need them.
+int RenameByLink(const std::string& from, const std::string& to);
+int RenameAfterLook(const std::string& from, const std::string& to);
 
 }  // namespace sonvarek

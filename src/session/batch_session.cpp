@@ -6,6 +6,7 @@
 #include "cdrom/rip_context.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
+#include "jobs/output_clash.h"
 #include "platform/file.h"
 #include "platform/folders.h"
 
@@ -45,6 +46,40 @@ std::unique_ptr<ConversionBatch> MakeRipBatch(DiscSession& session, const Settin
   AttachRipReport(*rip, *batch, session.disc(), session.toc());
   if (std::optional<DiscIdInfo> freedb = session.ComputeIds().freedb) rip->report()->freedbId = freedb->discId;
   return batch;
+}
+
+namespace {
+
+// A batch that writes over one of its inputs or writes one file twice is refused by
+// the worker whatever the user answers: it is not asked about.
+ExistingOutputFiles ExistingOutputsToAskAbout(const ConversionBatch& batch) {
+  if (FindInputOverwrite(batch, batch.kind) || FindOutputClash(batch, batch.kind)) return {};
+  return FindExistingOutputs(batch, batch.kind);
+}
+
+}  // namespace
+
+bool SettleExistingOutputs(ConversionBatch& batch, UserNotice& notice) {
+  const ExistingOutputFiles existing = ExistingOutputsToAskAbout(batch);
+  if (existing.empty()) return true;
+  const std::vector<std::string_view> answers{text::kOverwriteAnswer,
+                                              batch.kind == BatchKind::CdRip ? text::kSkipTracksAnswer
+                                                                             : text::kSkipFilesAnswer,
+                                              text::kCancelAnswer};
+  switch (notice.Ask(ExistingOutputsText(batch, existing) + ".", answers)) {
+    case 0: batch.existingOutputs = ExistingOutputs::Replace; return true;
+    case 1: SkipExistingOutputs(batch, existing); return !batch.jobs.empty();
+    default: return false;
+  }
+}
+
+std::string RefusalOfExistingOutputs(ConversionBatch& batch, bool overwrite) {
+  if (overwrite) {
+    batch.existingOutputs = ExistingOutputs::Replace;
+    return {};
+  }
+  const ExistingOutputFiles existing = ExistingOutputsToAskAbout(batch);
+  return existing.empty() ? std::string() : FormatText(text::kCliUseOverwrite, ExistingOutputsText(batch, existing));
 }
 
 BatchController::BatchController(const Mp3EncoderLibrary& library) : steps_(ProgramSteps(&library)) {}

@@ -32,6 +32,18 @@ std::unique_ptr<ConversionBatch> MakeFileBatch(BatchKind kind, const std::vector
 // (the caller shows text::kSelectOneItem).
 std::unique_ptr<ConversionBatch> MakeRipBatch(DiscSession& session, const Settings& settings);
 
+// The desktop program's way with outputs of `batch` that exist already: asks through
+// `notice` ("3 files already exist in FOLDER, the first FILE": Overwrite / Skip those
+// tracks / Cancel) before anything is read, and settles the batch by the answer
+// (replace them, or drop their jobs and keep a rip's earlier log and CUE sheet).
+// Asks nothing when none exists. False when the batch is not to run: cancelled, or
+// nothing left to do after skipping.
+bool SettleExistingOutputs(ConversionBatch& batch, UserNotice& notice);
+
+// The command line's way: with `overwrite` the batch replaces them; otherwise the text
+// that refuses the run when any exists (empty when none does).
+std::string RefusalOfExistingOutputs(ConversionBatch& batch, bool overwrite);
+
 // Runs the program's batches, one at a time, each on its worker thread at the nice
 // value of its ThreadPriority setting, with the program's step table made once.
 // The batch's end reaches the batch window as its BatchSucceeded/BatchFailed

@@ -17,6 +17,9 @@ class ProgramSession::DiscNotice final : public UserNotice {
     if (emptyDrive) discText_ = text::kPleaseInsertAnAudioCd;
     if (!(emptyDrive && quiet)) target_.Show(text, kind);
   }
+  size_t Ask(std::string_view text, const std::vector<std::string_view>& answers) override {
+    return target_.Ask(text, answers);
+  }
   bool quiet = false;
 
  private:

@@ -23,6 +23,7 @@ struct FileBatchOverrides {
   std::optional<int32_t> oggQuality;  // 1..100
   std::optional<int32_t> normalizeRatio;  // 1..100 % of full scale
   std::string outputFolder;  // empty: the settings' one
+  bool overwrite = false;    // replace outputs that exist (not a setting: the run's own choice)
 };
 
 // False when the output folder cannot be made (the other overrides are applied);
@@ -35,6 +36,7 @@ struct RipOverrides {
   std::optional<OutputFormat> format;
   std::optional<std::string> namingRule;
   std::string outputFolder;  // empty: the settings' one
+  bool overwrite = false;    // replace outputs that exist (not a setting: the run's own choice)
 };
 
 enum class RipOverridesResult {

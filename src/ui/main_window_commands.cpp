@@ -54,6 +54,11 @@ void MainWindow::RunFileBatch(BatchKind kind, const std::vector<std::string>& fi
 }
 
 void MainWindow::ShowBatch(std::unique_ptr<ConversionBatch> batch) {
+  // Asked before the batch window opens and anything is read.
+  if (!SettleExistingOutputs(*batch, notice_)) {
+    RunPendingBatch();
+    return;
+  }
   auto* window = new BatchWindow(session_.batches(), std::move(batch), *sink_, session_.log(), notice_, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowModality(Qt::ApplicationModal);

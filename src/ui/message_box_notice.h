@@ -14,6 +14,7 @@ class MessageBoxNotice final : public UserNotice {
   explicit MessageBoxNotice(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget* parent) { parent_ = parent; }
   void Show(std::string_view text, NoticeKind kind) override;
+  size_t Ask(std::string_view text, const std::vector<std::string_view>& answers) override;
 
  private:
   QPointer<QWidget> parent_;

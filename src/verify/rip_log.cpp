@@ -1,8 +1,10 @@
 #include "verify/rip_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "core/cd_units.h"
 #include "core/string_table.h"
@@ -193,7 +195,7 @@ RipLogPaths RipLogPathsIn(const std::string& folder, const std::string& album) {
 }
 
 bool WriteRipLogAndCueSheet(RipReport& report, const std::string& folder, const std::string& album,
-                            const std::string& date, std::string& error) {
+                            const std::string& date, std::string& error, StagedFile::CommitMode mode) {
   const auto [logPath, cuePath] = RipLogPathsIn(folder, album);
   // Both are staged before either is committed, so a failure to write one leaves neither.
   StagedFile log;
@@ -201,13 +203,18 @@ bool WriteRipLogAndCueSheet(RipReport& report, const std::string& folder, const 
   if (!Stage(log, logPath, RipLogText(report, date), error) || !Stage(cue, cuePath, RipCueSheetText(report), error)) {
     return false;
   }
-  if (!log.Commit()) {
+  if (!log.Commit(mode)) {
     error = FormatText(text::kRipLogCantWrite, logPath, log.ErrorText());
     return false;
   }
   report.logPath = logPath;
-  if (!cue.Commit()) {
+  if (!cue.Commit(mode)) {
     error = FormatText(text::kRipLogCantWrite, cuePath, cue.ErrorText());
+    // The log was new a moment ago: without its sheet it goes again, as if never written.
+    if (mode == StagedFile::CommitMode::KeepExisting && cue.error() == EEXIST) {
+      ::unlink(logPath.c_str());
+      report.logPath.clear();
+    }
     return false;
   }
   report.cuePath = cuePath;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/rip_report.h"
+#include "platform/staged_file.h"
 
 namespace sonvarek {
 
@@ -28,7 +29,9 @@ RipLogPaths RipLogPathsIn(const std::string& folder, const std::string& album);
 // Writes `<folder>/<album>.log` and `<folder>/<album>.cue`, each whole or not at all,
 // and records their paths in the report. `album` is the file name stem, already
 // cleaned and cut to fit by the caller. False, with `error` set, when either fails.
+// With KeepExisting, either one existing fails it (EEXIST) and leaves both as they were.
 bool WriteRipLogAndCueSheet(RipReport& report, const std::string& folder, const std::string& album,
-                            const std::string& date, std::string& error);
+                            const std::string& date, std::string& error,
+                            StagedFile::CommitMode mode = StagedFile::CommitMode::Replace);
 
 }  // namespace sonvarek

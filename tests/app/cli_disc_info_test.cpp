@@ -65,11 +65,12 @@ TEST_F(CliDiscInfoTest, TitlesEnteredOnceNameEveryLaterRip) {
   EXPECT_TRUE(fs::exists(temp / "out/Björk - 03 Straße.WAV"));
   EXPECT_TRUE(fs::exists(temp / "out/Björk - 05 日本.WAV"));
 
-  // The texts given to rip name its files only.
+  // The texts given to rip name its files only (in a folder of their own: the album's
+  // log and sheet of the rip before are in the first).
   rip = Run("rip", "--tracks 2 --format wav --rule '<artist> <title>' --artist Other --title 2=Bar --output " +
-                       ShellQuoted(temp / "out"));
+                       ShellQuoted(temp / "other"));
   ASSERT_EQ(rip.status, 0) << rip.out;
-  EXPECT_TRUE(fs::exists(temp / "out/Other Bar.WAV"));
+  EXPECT_TRUE(fs::exists(temp / "other/Other Bar.WAV"));
   EXPECT_NE(Run("info").out.find("Artist: Björk\n"), std::string::npos);
   EXPECT_NE(Run("info").out.find("02  Foo\n"), std::string::npos);
 }

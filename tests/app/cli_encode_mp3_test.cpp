@@ -3,6 +3,7 @@
 
 #include "core/string_table.h"
 #include "support/mp3_frames.h"
+#include "support/small_disk.h"
 #include "support/run_program.h"
 #include "support/wav_fixture.h"
 
@@ -64,7 +65,8 @@ TEST_F(CliEncodeMp3Test, SettingsFileAndOptionsChooseTheEncoding) {
     bool vbrHeader;
   };
   for (const Case& c : {Case{"", 64, false}, Case{"--bitrate 192", 192, false}, Case{"--vbr 2", 0, true}}) {
-    test::ProgramResult result = EncodeMp3(c.options + " --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
+    test::ProgramResult result =
+        EncodeMp3(c.options + " --overwrite --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
     ASSERT_EQ(result.status, 0) << c.options << result.out;
     std::string bytes = test::ReadWholeFile(out + "/a.MP3");
     EXPECT_NE(bytes.compare(0, 3, "ID3"), 0) << c.options;  // EnableID3V2=0 from the file
@@ -126,6 +128,47 @@ TEST_F(CliEncodeMp3Test, AnOutputThatIsAnotherInputIsRefusedBeforeAnythingIsRead
       << result.out;
   EXPECT_EQ(result.out.find("Encoding "), std::string::npos) << result.out;
   EXPECT_TRUE(test::ReadWholeFile(named) == before);
+}
+
+// A conversion into a folder that holds a file of an output's name encodes nothing and
+// leaves that file as it was, unless told to overwrite; the refusal names it and the count.
+TEST_F(CliEncodeMp3Test, ConversionsReplaceAnExistingFileOnlyWhenToldTo) {
+  const std::vector<std::string> wavs{Wav("a.wav"), Wav("b.wav")};
+  ASSERT_EQ(EncodeMp3("--output " + ShellQuoted(temp / "mp3") + " " + ShellQuoted(wavs[0])).status, 0);
+  const std::string mp3 = temp / "mp3/a.MP3";
+  struct Case {
+    const char* command;
+    std::vector<std::string> inputs;
+    std::string made;      // the output that exists, by name
+    std::string fresh;     // an output that does not, or empty
+  } cases[] = {
+      {"encode-mp3", wavs, "a.MP3", "b.MP3"},
+      {"encode-ogg", wavs, "a.ogg", "b.ogg"},
+      {"decode", {mp3}, "a.WAV", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string out = temp / (std::string(c.command) + "-out");
+    std::filesystem::create_directories(out);
+    test::WriteWholeFile(out + "/" + c.made, "earlier");
+    std::string inputs;
+    for (const std::string& input : c.inputs) inputs += " " + ShellQuoted(input);
+    auto run = [&](const std::string& options) {
+      return test::RunProgram(std::string("env HOME=") + ShellQuoted(temp / "user") + " TMPDIR=/tmp " + SONVAREK_CLI +
+                              " --home " + ShellQuoted(temp / "home") + " " + c.command + options + " --output " +
+                              ShellQuoted(out) + inputs + " 2>&1");
+    };
+    test::ProgramResult refused = run("");
+    EXPECT_EQ(refused.status, 1) << c.command << ": " << refused.out;
+    EXPECT_EQ(refused.out, "sonvarek: 1 file already exists in " + out + ": " + out + "/" + c.made +
+                               "; nothing was read or written (--overwrite replaces them)\n");
+    EXPECT_EQ(test::ReadWholeFile(out + "/" + c.made), "earlier") << c.command;
+    EXPECT_EQ(test::FileNames(out), std::vector<std::string>{c.made}) << c.command;
+
+    test::ProgramResult replaced = run(" --overwrite");
+    EXPECT_EQ(replaced.status, 0) << c.command << ": " << replaced.out;
+    EXPECT_GT(test::ReadWholeFile(out + "/" + c.made).size(), 1000u) << c.command;
+    if (!c.fresh.empty()) EXPECT_TRUE(std::filesystem::exists(out + "/" + c.fresh)) << c.command;
+  }
 }
 
 TEST_F(CliEncodeMp3Test, TheInstalledProgramFindsTheEncoderLibrary) {

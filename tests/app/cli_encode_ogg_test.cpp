@@ -70,7 +70,8 @@ TEST_F(CliEncodeOggTest, SettingsFileAndOptionChooseTheQuality) {
     std::string oggencQuality;
   };
   for (const Case& c : {Case{"", "1"}, Case{"--quality 90", "9"}, Case{"--quality 100", "10"}}) {
-    test::ProgramResult result = EncodeOgg(c.options + " --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
+    test::ProgramResult result =
+        EncodeOgg(c.options + " --overwrite --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
     ASSERT_EQ(result.status, 0) << c.options << result.out;
     test::ProgramResult peer = test::RunProgram("oggenc -Q -q " + c.oggencQuality + " -o " +
                                                 ShellQuoted(temp / "peer.ogg") + " " + ShellQuoted(wav) + " 2>&1");

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -40,10 +42,11 @@ std::vector<TocTrack> SampleTracks() {
 
 class CliRipTest : public ::testing::Test {
  protected:
-  test::ProgramResult Rip(const std::string& arguments, const std::string& environment = "") {
+  test::ProgramResult Rip(const std::string& arguments, const std::string& environment = "",
+                          const std::string& image = kSampleCue) {
     return test::RunProgram("env HOME=" + ShellQuoted(temp / "user") + " TMPDIR=" + ShellQuoted(temp / "tmp") + " " +
                             environment + " " + SONVAREK_CLI + " --home " + ShellQuoted(temp / "home") +
-                            " rip --image " + ShellQuoted(kSampleCue) + " --output " + ShellQuoted(temp / "out") +
+                            " rip --image " + ShellQuoted(image) + " --output " + ShellQuoted(temp / "out") +
                             " " + arguments + " 2>&1");
   }
   void SetUp() override {
@@ -310,6 +313,63 @@ TEST_F(CliRipTest, TracksThatWouldShareAFileAreRefusedBeforeAnyIsRead) {
   EXPECT_TRUE(fs::is_empty(temp / "out"));
 }
 
+// Every file under `folder` by its path, with its bytes and its inode (a replaced file
+// gets a new one even when its bytes are the same).
+std::map<std::string, std::pair<std::string, ino_t>> Snapshot(const std::string& folder) {
+  std::map<std::string, std::pair<std::string, ino_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(entry.path().c_str(), &status), 0);
+    files[entry.path().string()] = {test::ReadWholeFile(entry.path()), status.st_ino};
+  }
+  return files;
+}
+
+// A rip into a folder holding an earlier one reads nothing and replaces nothing: it names
+// the first file that exists and their count, and exits 1, unless told to overwrite.
+TEST_F(CliRipTest, ARipIntoAFolderHoldingAnEarlierRipReplacesNothingWithoutOverwrite) {
+  ASSERT_EQ(Rip("--format wav --rule '<number>'").status, 0);
+  const auto earlier = Snapshot(temp / "out");
+  const std::string out = temp / "out";
+  ASSERT_EQ(earlier.size(), 7u);  // five tracks, the log and the CUE sheet
+  fs::create_directories(temp / "second");
+  const std::string secondDisc = test::WriteDiscImage(temp / "second", {300, 200});
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string image;
+    std::string refusal;
+  } cases[] = {
+      {"the same disc again", "--format wav --rule '<number>'", kSampleCue,
+       "7 files already exist in " + out + ", the first " + out + "/01.WAV"},
+      {"one track of it", "--format wav --rule '<number>' --tracks 2", kSampleCue,
+       "3 files already exist in " + out + ", the first " + out + "/02.WAV"},
+      {"another disc by the same rule", "--format wav --rule '<number>'", secondDisc,
+       "4 files already exist in " + out + ", the first " + out + "/01.WAV"},
+      {"a log of another rule", "--format wav --rule 'x<number>' --tracks 1", kSampleCue,
+       "2 files already exist in " + out + ", the first " + out + "/Unknown album.log"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramResult result = Rip(c.arguments, "", c.image);
+    EXPECT_EQ(result.status, 1) << c.name << ": " << result.out;
+    EXPECT_NE(result.out.find("sonvarek: " + c.refusal + "; nothing was read or written (--overwrite replaces them)\n"),
+              std::string::npos)
+        << c.name << ": " << result.out;
+    EXPECT_EQ(result.out.find("Extracting"), std::string::npos) << c.name << ": " << result.out;
+    EXPECT_EQ(Snapshot(out), earlier) << c.name;
+    EXPECT_EQ(TemporaryFiles(), 0u) << c.name;
+  }
+
+  // Told to, the second disc replaces the first one's files of its names, and only those.
+  test::ProgramResult replaced = Rip("--format wav --rule '<number>' --overwrite", "", secondDisc);
+  ASSERT_EQ(replaced.status, 0) << replaced.out;
+  const auto after = Snapshot(out);
+  EXPECT_EQ(test::ReadWholeFile(out + "/01.WAV").substr(44), test::AddressedSectors(0, 300));
+  EXPECT_EQ(test::ReadWholeFile(out + "/02.WAV").substr(44), test::AddressedSectors(300, 500));
+  for (const char* name : {"/03.WAV", "/04.WAV", "/05.WAV"}) EXPECT_EQ(after.at(out + name), earlier.at(out + name)) << name;
+  EXPECT_NE(after.at(out + "/Unknown album.log"), earlier.at(out + "/Unknown album.log"));
+}
+
 // Two rips of one disc into one folder at once: every file is whole, whichever
 // rip renamed it last.
 TEST_F(CliRipTest, TwoRipsAtOnceIntoOneFolderGiveWholeFiles) {
@@ -317,9 +377,10 @@ TEST_F(CliRipTest, TwoRipsAtOnceIntoOneFolderGiveWholeFiles) {
                               SONVAREK_CLI + " --home " + ShellQuoted(temp / "home") + " rip --image " +
                               ShellQuoted(kSampleCue) + " --output " + ShellQuoted(temp / "out") +
                               " --format wav --rule '<number>'";
+  // Both are told to overwrite: otherwise the later one would refuse the earlier one's files.
   test::ProgramResult both =
-      test::RunProgram("(" + command + " >/dev/null 2>&1; echo first $?) & (" + command +
-                       " >/dev/null 2>&1; echo second $?) & wait");
+      test::RunProgram("(" + command + " --overwrite >/dev/null 2>&1; echo first $?) & (" + command +
+                       " --overwrite >/dev/null 2>&1; echo second $?) & wait");
   EXPECT_NE(both.out.find("first 0"), std::string::npos) << both.out;
   EXPECT_NE(both.out.find("second 0"), std::string::npos) << both.out;
   std::vector<std::string> expected;

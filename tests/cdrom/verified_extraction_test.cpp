@@ -51,10 +51,12 @@ class VerifiedExtractionTest : public ::testing::Test {
     EXPECT_NE(driver->Init(0), 0);
   }
 
-  // A WAV rip of one track with a report, as the rip batch makes it.
+  // A WAV rip of one track with a report, as the rip batch makes it; a test's rips of
+  // one track with other settings replace one another's file.
   std::unique_ptr<ConversionBatch> Batch(int track, const Settings& overrides) {
     auto batch = std::make_unique<ConversionBatch>();
     batch->kind = BatchKind::CdRip;
+    batch->existingOutputs = ExistingOutputs::Replace;
     batch->outputFormat = OutputFormat::Wav;
     batch->progressWindow = &window;
     batch->mainWindow = &main;

@@ -134,7 +134,10 @@ TEST_F(DriveFaultsTest, UnreadableSectorsFailTheTrackOrBecomeSilenceWithSkipOnEr
     fs::create_directories(temp / "out");
     test::WriteWholeFile(temp / "out/02.WAV", earlier);
     test::WriteWholeFile(temp / "home/Settings.ini", c.skip ? "[Misc]\nBoolSkipError=1\n" : "");
-    test::ChildProcess rip(RipArguments(cue, c.bad));
+    // Told to replace the earlier track 2: only a track read whole may do it.
+    std::vector<std::string> arguments = RipArguments(cue, c.bad);
+    arguments.push_back("--overwrite");
+    test::ChildProcess rip(arguments);
     int status = rip.Wait(std::chrono::seconds(60));
     const bool fails = !c.skip && c.bad.find('*') == std::string::npos;
     ASSERT_TRUE(WIFEXITED(status)) << rip.Output();

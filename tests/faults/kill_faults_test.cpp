@@ -220,8 +220,9 @@ TEST_F(KillFaultsTest, KilledRipsLeaveWholeTracksAndPlayLists) {
   std::mt19937 points = KillPoints();
   const std::string cue = test::WriteDiscImage(temp / "disc", {300, 300, 300});  // four seconds each
   auto rip = [&](const std::string& format, std::vector<std::string> more) {
-    std::vector<std::string> words = {"rip",      "--image", cue,    "--output", temp / format,
-                                      "--format", format,    "--rule", "<number>"};
+    // Each round rips over what the killed one before it left: that is what it means to.
+    std::vector<std::string> words = {"rip",    "--image", cue,      "--output", temp / format, "--format",
+                                      format,   "--rule",  "<number>", "--overwrite"};
     words.insert(words.end(), more.begin(), more.end());
     return words;
   };
@@ -277,9 +278,9 @@ TEST_F(KillFaultsTest, KilledConversionsLeaveTheOriginalOrAWholeNewFile) {
   const std::string mp3 = temp / "in/a.MP3";
   const std::string earlier = "an earlier version";
   Scenario scenarios[] = {
-      {"encode-mp3", {"encode-mp3", "--output", temp / "mp3", wav}, {{temp / "mp3/a.MP3", earlier, Mp3Of(2 * 44100)}}},
-      {"encode-ogg", {"encode-ogg", "--output", temp / "ogg", wav}, {{temp / "ogg/a.ogg", earlier, OggOf(2 * 44100)}}},
-      {"decode", {"decode", "--output", temp / "wav", mp3}, {{temp / "wav/a.WAV", earlier, WholeWav(), true}}},
+      {"encode-mp3", {"encode-mp3", "--overwrite", "--output", temp / "mp3", wav}, {{temp / "mp3/a.MP3", earlier, Mp3Of(2 * 44100)}}},
+      {"encode-ogg", {"encode-ogg", "--overwrite", "--output", temp / "ogg", wav}, {{temp / "ogg/a.ogg", earlier, OggOf(2 * 44100)}}},
+      {"decode", {"decode", "--overwrite", "--output", temp / "wav", mp3}, {{temp / "wav/a.WAV", earlier, WholeWav(), true}}},
       {"normalize", {"normalize", wav}, {{wav, original, WholeWav(), true}}, {mp3}},
   };
   for (Scenario& scenario : scenarios) KillAtRandomPoints(scenario, points);

@@ -126,15 +126,15 @@ std::string Told(const std::string& text) { return text::kCliPrefix + text; }
 const Save kSaves[] = {
     {"RipToWav",
      [](const Folders& f, std::string& arguments) {
-       arguments = "rip --image " + ShellQuoted(kSampleCue) + " --format wav --tracks 1 --rule '<number>' --output " +
-                   ShellQuoted(f.out);
+       arguments = "rip --overwrite --image " + ShellQuoted(kSampleCue) +
+                   " --format wav --tracks 1 --rule '<number>' --output " + ShellQuoted(f.out);
        return PreviousFile(f.out + "/01.WAV", "a WAV ripped before\n");
      },
      "*/out/*01.WAV*", 100000, FileErrorTail},
     {"RipToMp3",
      [](const Folders& f, std::string& arguments) {
-       arguments = "rip --image " + ShellQuoted(kSampleCue) + " --format mp3 --tracks 1 --rule '<number>' --output " +
-                   ShellQuoted(f.out);
+       arguments = "rip --overwrite --image " + ShellQuoted(kSampleCue) +
+                   " --format mp3 --tracks 1 --rule '<number>' --output " + ShellQuoted(f.out);
        return PreviousFile(f.out + "/01.MP3", "an MP3 ripped before\n");
      },
      "*/out/*01.MP3*", 4000,
@@ -144,7 +144,7 @@ const Save kSaves[] = {
      }},
     {"EncodeOgg",
      [](const Folders& f, std::string& arguments) {
-       arguments = "encode-ogg --output " + ShellQuoted(f.out) + " " + ShellQuoted(f.Wav("tone.wav"));
+       arguments = "encode-ogg --overwrite --output " + ShellQuoted(f.out) + " " + ShellQuoted(f.Wav("tone.wav"));
        return PreviousFile(f.out + "/tone.ogg", "an Ogg file encoded before\n");
      },
      "*/out/*tone.ogg*", 2000, FileErrorTail},
@@ -153,7 +153,7 @@ const Save kSaves[] = {
        test::ProgramResult encoded = test::RunProgram(
            f.Command("encode-mp3 --output " + ShellQuoted(f.in) + " " + ShellQuoted(f.Wav("tone.wav"))));
        EXPECT_EQ(encoded.status, 0) << encoded.out;
-       arguments = "decode --output " + ShellQuoted(f.out) + " " + ShellQuoted(f.in + "/tone.MP3");
+       arguments = "decode --overwrite --output " + ShellQuoted(f.out) + " " + ShellQuoted(f.in + "/tone.MP3");
        return PreviousFile(f.out + "/tone.WAV", "a WAV decoded before\n");
      },
      "*/out/*tone.WAV*", 50000,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "jobs/batch_window_model.h"
+#include "jobs/output_clash.h"
 #include "platform/message_queue.h"
 #include "platform/recording_message_sink.h"
 #include "support/log_line.h"
@@ -295,6 +296,47 @@ TEST(BatchWorker, JobsThatWouldWriteOneFileAreRefusedBeforeAnyStep) {
     EXPECT_EQ(windows.model.failureReason(), test::AfterTimeStamp(windows.Log()[0]).substr(1)) << c.name;
     EXPECT_TRUE(test::FileNames(windows.output.Path()).empty()) << c.name;
   }
+}
+
+// Outputs that exist before the batch runs: it is refused before any step while
+// nobody chose what to do about them; skipping drops exactly their jobs, and replacing
+// runs every job.
+TEST(BatchWorker, OutputsThatExistStopTheBatchUnlessTheUserChose) {
+  struct Case {
+    const char* name;
+    std::optional<ExistingOutputs> choice;  // nothing: skip their jobs
+    int steps;
+  } cases[] = {{"asked nobody", ExistingOutputs::Refuse, 0}, {"overwrite", ExistingOutputs::Replace, 3},
+               {"skip", std::nullopt, 1}};
+  for (const Case& c : cases) {
+    Windows windows(BatchKind::EncodeMp3, 3);
+    test::TempFolder inputs;
+    auto batch = FileBatch(windows, {inputs / "a.wav", inputs / "b.wav", inputs / "c.wav"});
+    batch->kind = BatchKind::EncodeMp3;
+    for (const char* name : {"a.MP3", "c.MP3"}) test::WriteWholeFile(windows.output / name, "earlier");
+    const ExistingOutputFiles existing = FindExistingOutputs(*batch, BatchKind::EncodeMp3);
+    EXPECT_EQ(existing.files, (std::vector<std::string>{windows.output / "a.MP3", windows.output / "c.MP3"}));
+    EXPECT_EQ(existing.jobs, (std::vector<size_t>{0, 2}));
+    if (c.choice) {
+      batch->existingOutputs = *c.choice;
+    } else {
+      SkipExistingOutputs(*batch, existing);
+      ASSERT_EQ(batch->jobs.size(), 1u);
+      EXPECT_EQ(batch->jobs[0].sourceName, inputs / "b.wav");
+    }
+    int calls = 0;
+    RunBatch(*batch, CountingSteps(calls));
+    EXPECT_EQ(calls, c.steps) << c.name;
+    if (c.steps != 0) continue;
+    EXPECT_EQ(windows.model.pane(), BatchPane::Error);
+    ASSERT_EQ(windows.Log().size(), 1u);
+    EXPECT_EQ(test::AfterTimeStamp(windows.Log()[0]), " Error: 2 files already exist in " + std::filesystem::path(windows.output.Path()).parent_path().string() +
+                                                          ", the first " + windows.output / "a.MP3" + "!");
+  }
+  // Normalizing rewrites its inputs on purpose: they are no outputs that exist.
+  Windows windows(BatchKind::Normalize, 1);
+  test::WriteWholeFile(windows.output / "a.wav", "input");
+  EXPECT_TRUE(FindExistingOutputs(*FileBatch(windows, {windows.output / "a.wav"}), BatchKind::Normalize).empty());
 }
 
 TEST(BatchWorker, AnOutputFolderThatCannotTakeFilesFailsBeforeTheFirstTrack) {

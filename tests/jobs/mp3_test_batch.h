@@ -20,9 +20,12 @@ inline const Mp3EncoderLibrary& LoadedEncoderLibrary() {
   return library;
 }
 
-// A batch of one job with recording windows and an output folder under `temp`.
+// A batch of one job with recording windows and an output folder under `temp`. The
+// tests run such batches one after another into that folder, replacing the file the
+// one before made.
 struct Mp3TestBatch {
   Mp3TestBatch(const TempFolder& temp, ConversionJob job) {
+    batch.existingOutputs = ExistingOutputs::Replace;
     batch.progressWindow = &progress;
     batch.mainWindow = &main;
     batch.jobs.push_back(std::move(job));

@@ -49,6 +49,50 @@ TEST(StagedFile, DiscardingOrDroppingLeavesTheOldFileAndNoTrace) {
   EXPECT_EQ(test::FileNames(temp.Path()), std::vector<std::string>{"song.wav"});
 }
 
+// A file that took the name after the caller looked (another program, a second
+// rip) stays whole: the commit fails and the staged bytes go.
+TEST(StagedFile, CommitKeepingExistingFilesLeavesAFileThatAppearedMeanwhile) {
+  test::TempFolder temp;
+  const std::string path = temp / "song.wav";
+  StagedFile staged = StagedFile::Create(path);
+  ASSERT_TRUE(staged.file().WriteAll("new", 3));
+  test::WriteWholeFile(path, "earlier");
+  EXPECT_FALSE(staged.Commit(StagedFile::CommitMode::KeepExisting));
+  EXPECT_EQ(staged.error(), EEXIST);
+  staged.Discard();
+  EXPECT_EQ(test::ReadWholeFile(path), "earlier");
+  EXPECT_EQ(test::FileNames(temp.Path()), std::vector<std::string>{"song.wav"});
+
+  StagedFile fresh = StagedFile::Create(temp / "other.wav");
+  ASSERT_TRUE(fresh.file().WriteAll("new", 3));
+  ASSERT_TRUE(fresh.Commit(StagedFile::CommitMode::KeepExisting));
+  EXPECT_EQ(test::ReadWholeFile(temp / "other.wav"), "new");
+}
+
+// Each way of renaming without replacing, also those for file systems this one is not:
+// a free name is taken, and an existing name (a file, a link leading nowhere) is not.
+TEST(StagedFile, EveryRenameWithoutReplacingRefusesAnExistingName) {
+  struct Method {
+    const char* name;
+    int (*rename)(const std::string&, const std::string&);
+  };
+  for (Method method : {Method{"renameat2", RenameWithoutReplacing}, Method{"link", RenameByLink},
+                        Method{"look", RenameAfterLook}}) {
+    SCOPED_TRACE(method.name);
+    test::TempFolder temp;
+    test::WriteWholeFile(temp / "staged", "new");
+    test::WriteWholeFile(temp / "file", "earlier");
+    std::filesystem::create_symlink(temp / "nowhere", temp / "dangling");
+    EXPECT_EQ(method.rename(temp / "staged", temp / "file"), EEXIST);
+    EXPECT_EQ(method.rename(temp / "staged", temp / "dangling"), EEXIST);
+    EXPECT_EQ(test::ReadWholeFile(temp / "file"), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(temp / "nowhere"));
+    ASSERT_EQ(method.rename(temp / "staged", temp / "free"), 0);
+    EXPECT_EQ(test::ReadWholeFile(temp / "free"), "new");
+    EXPECT_FALSE(std::filesystem::exists(temp / "staged"));
+  }
+}
+
 TEST(StagedFile, NewFilesGetTheUsualModeAndAGivenModeIsKept) {
   test::TempFolder temp;
   mode_t mask = umask(022);
