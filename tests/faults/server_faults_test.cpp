@@ -190,7 +190,7 @@ TEST_F(ServerFaultsTest, AnAnswerSentOneByteAtATimeIsReadWholeAndKept) {
   ProgramRun run = Sonvarek({"query", "--server", ServerOption(server.port())});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "Artist: Portishead\nAlbum: Dummy\nYear: 1994\nGenre: rock\nComment: \n01  Mysterons\n02  Sour Times\n"
+            "Artist: Portishead\nAlbum: Dummy\nYear: 1994\nGenre: Rock\nComment: \n01  Mysterons\n02  Sour Times\n"
             "03  Strangers\n04  It Could Be Sweet\n05  Wandering Star\n");
   EXPECT_LT(run.took, 10s);
   const std::vector<std::string> requests = server.requests();

@@ -150,7 +150,7 @@ class FreedbDialogsTest : public QObject {
     const TagSet& tags = disc.session.disc().entries[0];
     QCOMPARE(tags.Artist, prefix + " Band");
     QCOMPARE(tags.Album, prefix + " Album");
-    QCOMPARE(tags.GenreName, name);
+    QCOMPARE(tags.GenreName, prefix);  // the category in the genre table's spelling
     QVERIFY(disc.session.disc().hasRevision);
     QCOMPARE(disc.session.disc().revision, 3);
     for (int track = 1; track <= kSampleTracks; ++track) {
