@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/string_table.h"
+#include "ui/dialog_support.h"
 #include "ui/fixed_pitch_font.h"
 
 namespace sonvarek {
@@ -54,6 +55,7 @@ LogWindow::LogWindow(JobLog& log, QWidget* parent) : QDialog(parent), log_(log),
   layout->addWidget(lines_, 1);
   layout->addWidget(buttons);
   resize(760, 360);
+  AssignMnemonics(this);
 }
 
 void LogWindow::Clear() {

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -16,7 +17,9 @@
 #include "cdrom/media_change_watcher.h"
 #include "core/string_table.h"
 #include "core/window_messages.h"
+#include "session/window_placement.h"
 #include "ui/dialog_support.h"
+#include "ui/disc_headline_view.h"
 #include "ui/track_list_view.h"
 
 namespace sonvarek {
@@ -31,7 +34,7 @@ MainWindow::MainWindow(ProgramSession& session, UserNotice& notice, QWidget* par
   BuildToolBar();
   BuildCentre();
   const Settings& settings = session_.settings();
-  WindowGeometry geometry = GeometryFromSettings(settings);
+  WindowGeometry geometry = PlacedOnItsScreen(GeometryFromSettings(settings));
   resize(geometry.width, geometry.height);
   move(geometry.left, geometry.top);
   list_->SetColumnWidths(geometry.columnWidths);
@@ -43,6 +46,16 @@ MainWindow::MainWindow(ProgramSession& session, UserNotice& notice, QWidget* par
       RenderPlayer();
     }
   });
+}
+
+// The screen the saved place lands on (its centre), else the primary one.
+WindowGeometry MainWindow::PlacedOnItsScreen(const WindowGeometry& saved) {
+  QPoint centre(saved.left + saved.width / 2, saved.top + saved.height / 2);
+  QScreen* screen = QGuiApplication::screenAt(centre);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return saved;
+  QRect area = screen->availableGeometry();
+  return ClampedToScreen(saved, ScreenArea{area.x(), area.y(), area.width(), area.height()});
 }
 
 // The list in the user's colours; the time display too, as a small panel of the
@@ -68,6 +81,8 @@ void MainWindow::Start() {
   session_.Start();
   RenderDrives();
   Render();
+  // The keys of the list (Enter, the arrows, Space) reach it without a click first.
+  list_->setFocus();
   WatchMedia();
   WatchVolume();
   playerTimer_.start();
@@ -138,7 +153,12 @@ void MainWindow::BuildActions() {
              &MainWindow::PreviousTrack);
   MakeAction(C::NextTrack, text::kCommandNextTrack, {}, text::kStatusNextTrack, "media-skip-forward",
              &MainWindow::NextTrack);
-  MakeAction(C::Pause, text::kCommandPause, {}, nullptr, "media-playback-pause", &MainWindow::Pause);
+  MakeAction(C::Pause, text::kCommandPause, QKeySequence("Ctrl+Space"), text::kStatusPause, "media-playback-pause",
+             &MainWindow::Pause);
+  // The keyboard's own pause and media keys do the same.
+  actions_[C::Pause]->setShortcuts({QKeySequence("Ctrl+Space"), QKeySequence(Qt::Key_Pause),
+                                    QKeySequence(Qt::Key_MediaPause), QKeySequence(Qt::Key_MediaTogglePlayPause)});
+  actions_[C::Pause]->setCheckable(true);
   MakeAction(C::VolumeControl, text::kCommandVolumeControl, QKeySequence("Ctrl+V"), text::kStatusVolumeControl,
              "audio-volume-high", &MainWindow::VolumeControl);
   MakeAction(C::Contents, text::kCommandContents, QKeySequence(Qt::Key_F1), text::kStatusContents, "help-contents",
@@ -163,6 +183,28 @@ void MainWindow::BuildActions() {
       {C::Eject, text::kTipEject},         {C::NextTrack, text::kTipNextTrack},
   };
   for (const auto& [command, tip] : tips) actions_[command]->setToolTip(Utf8(tip));
+  SetMnemonics();
+}
+
+// Each menu entry's letter, unique within its menu (the menus themselves take F, E, A and H).
+void MainWindow::SetMnemonics() {
+  using C = Command;
+  const std::pair<Command, char> letters[] = {
+      {C::EncodeMp3, 'E'}, {C::EncodeOgg, 'O'}, {C::Decode, 'D'}, {C::Normalize, 'N'},
+      {C::ImportCdPlayerIni, 'I'}, {C::ExportCdPlayerIni, 'p'}, {C::DefaultPlayer, 'M'}, {C::ViewLog, 'L'},
+      {C::Eject, 'j'}, {C::Exit, 'x'},
+      {C::TrackInfo, 'T'}, {C::DiscInfo, 'D'}, {C::SelectAll, 'A'}, {C::SelectNone, 'N'},
+      {C::InvertSelection, 'I'}, {C::UpperCase, 'U'}, {C::LowerCase, 'L'}, {C::Capitalize, 'C'},
+      {C::CopyToClipboard, 'b'}, {C::Options, 'O'},
+      {C::Extract, 'E'}, {C::OpenOutputFolder, 'O'}, {C::RefreshToc, 'R'}, {C::Query, 'Q'}, {C::Submit, 'S'},
+      {C::PlaySelected, 'P'}, {C::PlayHighlighted, 'H'}, {C::Pause, 'a'}, {C::Stop, 't'},
+      {C::PreviousTrack, 'v'}, {C::NextTrack, 'N'}, {C::VolumeControl, 'C'},
+      {C::Contents, 'C'}, {C::HomePage, 'H'}, {C::About, 'A'},
+  };
+  for (const auto& [command, letter] : letters) {
+    QAction* action = actions_[command];
+    action->setText(WithMnemonic(action->text(), letter));
+  }
 }
 
 void MainWindow::BuildMenus() {
@@ -185,7 +227,7 @@ void MainWindow::BuildMenus() {
        C::UpperCase, C::LowerCase, C::Capitalize, C::Minimize, C::CopyToClipboard, C::Minimize, C::Options});
   add(menuBar()->addMenu(text::kMenuAction),
       {C::Extract, C::OpenOutputFolder, C::Minimize, C::RefreshToc, C::Minimize, C::Query, C::Submit, C::Minimize,
-       C::PlaySelected, C::PlayHighlighted, C::Stop, C::PreviousTrack, C::NextTrack, C::Minimize, C::VolumeControl});
+       C::PlaySelected, C::PlayHighlighted, C::Pause, C::Stop, C::PreviousTrack, C::NextTrack, C::Minimize, C::VolumeControl});
   add(menuBar()->addMenu(text::kMenuHelp), {C::Contents, C::Minimize, C::HomePage, C::About});
   // While a menu is open the tool bar rests, so a click beside the menu only closes it.
   for (QAction* entry : menuBar()->actions()) {
@@ -231,6 +273,10 @@ void MainWindow::BuildCentre() {
     Render();
   });
 
+  headline_ = new DiscHeadlineView(centre);
+  layout->addWidget(headline_);
+  connect(headline_, &DiscHeadlineView::clicked, this, &MainWindow::DiscInfo);
+
   list_ = new TrackListView(centre);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(list_, 1);
@@ -246,8 +292,8 @@ void MainWindow::BuildCentre() {
   connect(list_, &TrackListView::playRequested, this, &MainWindow::PlayHighlighted);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
     QMenu menu(this);
-    menu.addAction(Utf8(text::kContextExtract), this, &MainWindow::Extract);
-    menu.addAction(Utf8(text::kContextPlay), this, &MainWindow::PlayHighlighted);
+    menu.addAction(WithMnemonic(Utf8(text::kContextExtract), 'x'), this, &MainWindow::Extract);
+    menu.addAction(WithMnemonic(Utf8(text::kContextPlay), 'P'), this, &MainWindow::PlayHighlighted);
     menu.addAction(Utf8(text::kContextEditTrackInfo), this, &MainWindow::TrackInfo);
     menu.addSeparator();
     menu.addAction(actions_[Command::SelectAll]);
@@ -303,6 +349,8 @@ void MainWindow::RenderDrives() {
 
 void MainWindow::Render() {
   list_->Render(session_.disc().tracks());
+  headline_->Render(HeadlineOf(session_.disc().disc()));
+  headline_->setVisible(!session_.disc().tracks().Rows().empty());
   RenderPlayer();
 }
 
@@ -317,7 +365,6 @@ void MainWindow::RenderPlayer() {
     seek_->setRange(0, player->sliderMaximum());
     seek_->setValue(player->sliderPosition());
   }
-  actions_[Command::Pause]->setCheckable(true);
   actions_[Command::Pause]->setChecked(player->paused());
 }
 

@@ -154,6 +154,7 @@ void MainWindow::DiscInfo() {
   }
   DiscInfoDialog dialog(session_.disc(), this);
   dialog.exec();
+  Render();
 }
 
 void MainWindow::SelectAll() {
@@ -270,7 +271,7 @@ void MainWindow::NextTrack() {
 }
 
 void MainWindow::Pause() {
-  if (CdPlayer* player = session_.player()) player->Pause();
+  if (CdPlayer* player = session_.player()) player->TogglePause();
   RenderPlayer();
 }
 
