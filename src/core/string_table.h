@@ -34,6 +34,10 @@ inline constexpr char kUnknownYear[] = "Year";
 inline constexpr char kHeadlineNoAlbum[] = "(no album title)";
 inline constexpr char kHeadlineNoArtist[] = "(no artist)";
 inline constexpr char kHeadlineYearSeparator[] = ", ";
+inline constexpr char kNotifyBatchDone[] = "The batch has ended: %d file(s) made.";
+inline constexpr char kNotifyBatchFailed[] = "The batch ended with an error; its log says why.";
+inline constexpr char kAccessibleTrackList[] = "Tracks";
+inline constexpr char kAccessibleDriveBox[] = "Drive";
 inline constexpr char kTipDiscHeadline[] = "Disc Info: click to edit the disc's texts";
 
 // Batch window

@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -20,6 +24,7 @@
 #include "session/window_placement.h"
 #include "ui/dialog_support.h"
 #include "ui/disc_headline_view.h"
+#include "ui/icon_theme.h"
 #include "ui/track_list_view.h"
 
 namespace sonvarek {
@@ -39,6 +44,8 @@ MainWindow::MainWindow(ProgramSession& session, UserNotice& notice, QWidget* par
   move(geometry.left, geometry.top);
   list_->SetColumnWidths(geometry.columnWidths);
   ApplyColours();
+  // Files dropped here are taken as those named on the command line.
+  setAcceptDrops(true);
   playerTimer_.setInterval(200);
   connect(&playerTimer_, &QTimer::timeout, this, [this] {
     if (CdPlayer* player = session_.player(); player && player->timerRunning()) {
@@ -252,6 +259,16 @@ void MainWindow::BuildToolBar() {
       bar->addAction(actions_[command]);
     }
   }
+  // The buttons draw their icons in the bar's text colour, so an enabled one never
+  // passes for a disabled one, in a light theme or a dark one.
+  const QColor ink = bar->palette().color(QPalette::Active, QPalette::ButtonText);
+  for (QAction* action : bar->actions()) {
+    action->setIcon(InkedIcon(action->icon(), ink));
+    // A screen reader names an icon-only button by its tool tip.
+    if (QWidget* button = bar->widgetForAction(action); button && !action->isSeparator()) {
+      button->setAccessibleName(action->toolTip());
+    }
+  }
 }
 
 void MainWindow::BuildCentre() {
@@ -262,6 +279,7 @@ void MainWindow::BuildCentre() {
   auto* driveLabel = new QLabel(Utf8(text::kDriveLabel), centre);
   drives_ = new QComboBox(centre);
   drives_->setObjectName("driveBox");
+  drives_->setAccessibleName(Utf8(text::kAccessibleDriveBox));
   drives_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   driveLabel->setBuddy(drives_);
   driveRow->addWidget(driveLabel);
@@ -278,6 +296,7 @@ void MainWindow::BuildCentre() {
   connect(headline_, &DiscHeadlineView::clicked, this, &MainWindow::DiscInfo);
 
   list_ = new TrackListView(centre);
+  list_->setAccessibleName(Utf8(text::kAccessibleTrackList));
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(list_, 1);
   connect(list_, &TrackListView::rowChecked, this, [this](int row, bool checked) {
@@ -306,12 +325,14 @@ void MainWindow::BuildCentre() {
   seek_ = new QSlider(Qt::Horizontal, centre);
   seek_->setObjectName("seekSlider");
   seek_->setToolTip(Utf8(text::kTipSeek));
+  seek_->setAccessibleName(Utf8(text::kTipSeek));
   time_ = new QLabel("00:00", centre);
   time_->setObjectName("timeDisplay");
   time_->setMinimumWidth(time_->fontMetrics().horizontalAdvance("00:00") + 8);
   volume_ = new QSlider(Qt::Horizontal, centre);
   volume_->setObjectName("volumeSlider");
   volume_->setToolTip(Utf8(text::kTipVolume));
+  volume_->setAccessibleName(Utf8(text::kTipVolume));
   volume_->setMaximumWidth(120);
   auto* volumeIcon = new QLabel(centre);
   volumeIcon->setPixmap(QIcon::fromTheme("audio-volume-medium").pixmap(16, 16));
@@ -427,6 +448,27 @@ WindowGeometry MainWindow::Geometry() const {
   geometry.height = place.height();
   geometry.columnWidths = list_->ColumnWidths();
   return geometry;
+}
+
+// Local files only: a URL from a browser names nothing this program can read.
+static std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.push_back(ToUtf8(url.toLocalFile()));
+  }
+  return files;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files = DroppedFiles(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  Open(false, files);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

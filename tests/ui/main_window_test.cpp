@@ -1,10 +1,16 @@
+#include <QAccessible>
 #include <QAction>
+#include <QMimeData>
+#include <QSlider>
+#include <QToolButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QToolBar>
 #include <QScreen>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -15,12 +21,14 @@
 
 #include "core/profile_file.h"
 #include "core/string_table.h"
+#include "support/wav_fixture.h"
 #include "session/program_session.h"
 #include "ui/batch_window.h"
 #include "ui/desktop_program.h"
 #include "ui/dialog_support.h"
 #include "ui/disc_headline_view.h"
 #include "ui/disc_info_dialog.h"
+#include "ui/icon_theme.h"
 #include "ui/main_window.h"
 #include "ui/track_info_dialog.h"
 #include "ui/track_list_view.h"
@@ -32,6 +40,27 @@ namespace {
 
 using test::kSampleCue;
 using Program = test::DesktopProgram;
+
+// How far an icon's ink stands from `window` behind it: the mean difference in
+// lightness over its opaque pixels, 0 to 255.
+int InkContrast(const QIcon& icon, QIcon::Mode mode, const QColor& window) {
+  QImage drawn(22, 22, QImage::Format_ARGB32);
+  drawn.fill(window);
+  QPainter painter(&drawn);
+  icon.paint(&painter, drawn.rect(), Qt::AlignCenter, mode);
+  painter.end();
+  QImage shape = icon.pixmap(22, 22, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+  long sum = 0;
+  long count = 0;
+  for (int y = 0; y < 22; ++y) {
+    for (int x = 0; x < 22; ++x) {
+      if (shape.isNull() || x >= shape.width() || y >= shape.height() || qAlpha(shape.pixel(x, y)) < 128) continue;
+      sum += std::abs(drawn.pixelColor(x, y).lightness() - window.lightness());
+      ++count;
+    }
+  }
+  return count ? static_cast<int>(sum / count) : 0;
+}
 
 }  // namespace
 
@@ -336,6 +365,77 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(list.columnWidth(1), title + 200);
     QCOMPARE(list.columnWidth(0), number);
     QCOMPARE(list.columnWidth(2), length);
+  }
+
+  // In a light theme the tool bar's enabled icons stand out from the window as its text
+  // does; only a disabled one is faint.
+  void toolBarIconsDoNotLookDisabled() {
+    UseInstalledIconThemeWhenNoneIsSet();
+    Program program(kSampleCue);
+    auto* bar = program.window->findChild<QToolBar*>("toolBar");
+    const QColor window = bar->palette().color(QPalette::Window);
+    QVERIFY(window.lightness() > 160);  // the light theme this is about
+    // The theme's grey icons; coloured ones (Extract's red dot) keep their colours.
+    for (Command command : {Command::TrackInfo, Command::MoveUp,
+                            Command::PreviousTrack, Command::PlaySelected, Command::Pause, Command::Stop,
+                            Command::NextTrack, Command::Eject}) {
+      QIcon icon = program.window->action(command)->icon();
+      QVERIFY2(!icon.isNull(), qPrintable(program.window->action(command)->toolTip()));
+      int enabled = InkContrast(icon, QIcon::Normal, window);
+      int disabled = InkContrast(icon, QIcon::Disabled, window);
+      QVERIFY2(enabled > 110, qPrintable(program.window->action(command)->toolTip() + ": " + QString::number(enabled)));
+      QVERIFY2(disabled < enabled * 2 / 3, qPrintable(program.window->action(command)->toolTip()));
+    }
+  }
+
+  // WAV files dropped on the window are encoded as `sonvarek-maker FILE...` encodes
+  // them; what is not a local file is not taken.
+  void droppedFilesAreConverted() {
+    Program program(kSampleCue, "[Misc]\nbOpenOutputFolder=0\n");
+    std::string wav = program.home / "dropped.wav";
+    test::WriteWav(wav, std::vector<int16_t>(2 * 44100, 1000));
+    auto drop = [&program](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(program.window.get(), &enter);
+      if (!enter.isAccepted()) return false;
+      QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(program.window.get(), &dropped);
+      return true;
+    };
+    QVERIFY(!drop({QUrl("https://example.org/song.wav")}));
+    QVERIFY(program.Batch() == nullptr);
+    QVERIFY(drop({QUrl::fromLocalFile(QString::fromStdString(wav))}));
+    BatchWindow* batch = program.Batch();
+    QVERIFY(batch != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->model().finished(), 60000);
+    QCOMPARE(batch->model().successFiles(), std::vector<std::string>{program.home.Path() + "out/dropped.MP3"});
+    QVERIFY(std::filesystem::file_size(program.home.Path() + "out/dropped.MP3") > 1000);
+    batch->close();
+  }
+
+  // A screen reader can name the list, the sliders and every tool button.
+  void controlsCarryAccessibleNames() {
+    Program program(kSampleCue);
+    auto name = [](QWidget* widget) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+      return face ? face->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(name(&program.list()), QString(text::kAccessibleTrackList));
+    QCOMPARE(name(program.window->findChild<QSlider*>("seekSlider")), QString(text::kTipSeek));
+    QCOMPARE(name(program.window->findChild<QSlider*>("volumeSlider")), QString(text::kTipVolume));
+    auto* bar = program.window->findChild<QToolBar*>("toolBar");
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator()) continue;
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+      QVERIFY(button != nullptr);
+      QCOMPARE(name(button), action->toolTip());
+      QVERIFY(!action->toolTip().isEmpty());
+      ++buttons;
+    }
+    QCOMPARE(buttons, 17);
   }
 
   // Closing the window saves the settings with its geometry and hands the desktop its auto-play value back.
