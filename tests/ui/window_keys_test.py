@@ -96,6 +96,10 @@ class WindowKeysTest(unittest.TestCase):
             "SONVAREK_ACCURATERIP_SERVER": "",
             "LANG": "C.UTF-8",
         }
+        # A sanitized build keeps the options the test run gave it.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.environment[name] = os.environ[name]
         self.program = subprocess.Popen([PROGRAM, "--home", self.home], env=self.environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.main = wait_for(lambda: self.windows("^" + MAIN_CAPTION + "$"), "the main window")[0]
@@ -125,6 +129,15 @@ class WindowKeysTest(unittest.TestCase):
         for key in keys:
             self.xdotool("key", "--clearmodifiers", key)
 
+    def program_windows(self):
+        return self.xdotool("search", "--onlyvisible", "--pid", str(self.program.pid)).split()
+
+    def open_menu(self, keys):
+        """Presses the menu's keys and waits for it to show, so the next key reaches it."""
+        before = len(self.program_windows())
+        self.press(keys)
+        wait_for(lambda: len(self.program_windows()) > before, "the menu of " + keys)
+
     def wait_gone(self, pattern, what):
         wait_for(lambda: not self.windows(pattern), what + " to close")
 
@@ -136,21 +149,21 @@ class WindowKeysTest(unittest.TestCase):
 
     def test_menus_answer_to_their_letters(self):
         # Alt+E, then T: Edit, Track Info, on the row that is current from the start.
-        self.press("alt+e")
+        self.open_menu("alt+e")
         self.press("t")
         wait_for(lambda: self.windows(TRACK_INFO_FIRST), "Track Information after Alt+E, T")
         self.press("Escape")
         self.wait_gone(TRACK_INFO_FIRST, "Track Information")
         # Alt+E, D: Disc Info.
         self.xdotool("windowfocus", "--sync", self.main)
-        self.press("alt+e")
+        self.open_menu("alt+e")
         self.press("d")
         wait_for(lambda: self.windows("^Disc Info$"), "Disc Info after Alt+E, D")
         self.press("Escape")
         self.wait_gone("^Disc Info$", "Disc Info")
 
     def test_alt_f_then_x_ends_the_program_and_saves_its_settings(self):
-        self.press("alt+f")
+        self.open_menu("alt+f")
         self.press("x")
         status = wait_for(lambda: self.program.poll() is not None and [self.program.returncode],
                           "the program to end after Alt+F, X")[0]
