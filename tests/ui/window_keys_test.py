@@ -9,6 +9,7 @@ Every wait is bounded and waits on a condition; nothing is skipped: a missing to
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,8 @@ EXTRA_SETTINGS = {
     # Saved on a larger screen: most of the window would lie past this one's corner.
     "test_a_window_saved_on_a_larger_screen_opens_whole_on_this_one":
         "WindowLeft=900\nWindowTop=700\nWindowWidth=780\nWindowHeight=560\n",
+    # The drive plays by itself (the image drive's clock), so no sound output is needed.
+    "test_the_pause_key_holds_and_resumes_playback_and_the_status_says_so": "[CDROM]\nPlaybackOutput=1\n",
 }
 
 
@@ -138,6 +141,17 @@ class WindowKeysTest(unittest.TestCase):
         self.press(keys)
         wait_for(lambda: len(self.program_windows()) > before, "the menu of " + keys)
 
+    def status_line(self):
+        """The pixels of the status bar's right half (where the device line stands), from
+        a capture of the main window."""
+        capture = subprocess.run(["xwd", "-silent", "-id", self.main], env=self.environment, capture_output=True,
+                                 timeout=WAIT_SECONDS).stdout
+        header = struct.unpack(">25I", capture[:100])
+        header_size, height, bytes_per_line, colours = header[0], header[5], header[12], header[19]
+        pixels = capture[header_size + colours * 12:]
+        rows = range(height - 16, height - 4)
+        return b"".join(pixels[y * bytes_per_line + bytes_per_line // 2:(y + 1) * bytes_per_line] for y in rows)
+
     def wait_gone(self, pattern, what):
         wait_for(lambda: not self.windows(pattern), what + " to close")
 
@@ -170,6 +184,19 @@ class WindowKeysTest(unittest.TestCase):
         self.assertEqual(status, 0)
         with open(os.path.join(self.home, "Settings.ini")) as settings:
             self.assertIn("WindowWidth=", settings.read())
+
+    def test_the_pause_key_holds_and_resumes_playback_and_the_status_says_so(self):
+        self.assertIsNotNone(shutil.which("xwd"), "xwd is missing (scripts/install-deps installs it)")
+        self.xdotool("mousemove", "0", "0")  # no tool tip or status tip under the pointer
+        idle = self.status_line()
+        self.press("Down", "Down", "Down", "Return")  # the long fourth track
+        playing = wait_for(lambda: (line := self.status_line()) != idle and line, "the status to say Playing")
+        self.press("ctrl+space")
+        paused = wait_for(lambda: (line := self.status_line()) != playing and line, "the status to say Paused")
+        self.assertNotEqual(paused, idle)
+        self.press("ctrl+space")
+        resumed = wait_for(lambda: (line := self.status_line()) != paused and line, "the status to say Playing again")
+        self.assertEqual(resumed, playing)
 
     def test_a_window_saved_on_a_larger_screen_opens_whole_on_this_one(self):
         shape = self.xdotool("getwindowgeometry", "--shell", self.main)
