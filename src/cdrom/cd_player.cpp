@@ -116,6 +116,20 @@ void CdPlayer::Pause() {
   paused_ = true;
 }
 
+void CdPlayer::TogglePause() {
+  if (paused_) {
+    output_.Pause(false);
+    paused_ = false;
+  } else if (timerRunning_) {
+    Pause();
+  } else {
+    return;
+  }
+  // The position timer finds no playing status while the drive rests, so it would never say so.
+  statusLine_ = FormatText(paused_ ? text::kPausedFormat : text::kPlayingFormat, rows_.Title(currentTrack_));
+  changeCount_ = 0;
+}
+
 void CdPlayer::SeekDragged(int32_t seconds) {
   if (rows_.RowCount() == 0) return;
   timerRunning_ = false;

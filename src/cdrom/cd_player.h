@@ -38,6 +38,9 @@ class CdPlayer {
   void Previous();
   void Next();
   void Pause();
+  // The window's Pause command: pauses what plays, resumes what is paused, and says
+  // which at once in the status line. Nothing happens while nothing plays.
+  void TogglePause();
   // The seek slider, while its thumb is dragged and when it is released at `seconds`.
   void SeekDragged(int32_t seconds);
   void SeekReleased(int32_t seconds);

@@ -47,7 +47,7 @@ void SetVerdicts(RipReport& report, const std::string& text) {
 
 void LookUp(ConversionBatch& batch, RipReport& report) {
   const bool anySums = std::any_of(report.tracks.begin(), report.tracks.end(), Judged);
-  const std::string server = EffectiveAccurateRipServer(batch.settings.AccurateRipServer);
+  const std::string server = EffectiveAccurateRipServer(batch.settings);
   if (server.empty() || !anySums) return;
   const AccurateRipDiscIds ids = AccurateRipIdsOfToc(report.toc, report.leadOut, report.freedbId);
   AccurateRipLookup lookup = LookUpAccurateRip(server, ids, *batch.cancelEvent);
@@ -114,6 +114,7 @@ int FinishRip(ConversionBatch& batch, RipReport& report) {
   for (const RipTrackReport& track : report.tracks) {
     if (!track.verdict.empty()) batch.Log(FormatLogLine(logformat::kAccurateRipVerdict, track.title, track.verdict));
   }
+  if (batch.settings.WriteLog == 0) return 1;
   const std::string folder = LogFolder(batch, report);
   const RipLogName name = RipLogStem(batch, report);
   if (name.cut) {
@@ -147,6 +148,7 @@ std::vector<std::string> RipEndFiles(const ConversionBatch& batch, const RipRepo
     folders.insert(std::filesystem::path(PlannedOutputPath(batch, BatchKind::CdRip, job)).parent_path().string());
   }
   std::vector<std::string> files;
+  if (batch.settings.WriteLog == 0) return files;
   const std::string stem = RipLogStem(batch, report).stem;
   for (const std::string& folder : folders) {
     RipLogPaths paths = RipLogPathsIn(folder, stem);

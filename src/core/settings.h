@@ -93,6 +93,10 @@ struct Settings {
 
   // [Verify]
   std::string AccurateRipServer = "http://www.accuraterip.com/accuraterip/";  // empty: no look-ups
+  // Look-ups switched on. Files from before this key have only the server, whose
+  // emptiness turned them off; so a look-up needs both this and a server.
+  int32_t AccurateRipLookup = 1;
+  int32_t WriteLog = 1;  // a rip log and a CUE sheet after each rip
 
   // Derived at the end of loading, never stored: OutputFolder trimmed with exactly
   // one trailing '/'; the folder temporary WAV files go to, with its trailing '/'.

@@ -124,6 +124,8 @@ const std::vector<Key>& SettingKeys() {
     }
 
     k.push_back(StringKey{"Verify", "AccurateRipServer", SETTING(AccurateRipServer)});
+    k.push_back(IntKey{"Verify", "AccurateRipLookup", SETTING(AccurateRipLookup), OutsideBecomes<0, 1, 1>});
+    k.push_back(IntKey{"Verify", "WriteLog", SETTING(WriteLog), OutsideBecomes<0, 1, 1>});
     k.push_back(StringKey{"CDDB", "Server", SETTING(Server), kCddbStringBuffer});
     k.push_back(StringKey{"CDDB", "QueryScript", SETTING(QueryScript), kCddbStringBuffer});
     k.push_back(StringKey{"CDDB", "SubmitScript", SETTING(SubmitScript), kCddbStringBuffer});

@@ -30,6 +30,15 @@ inline constexpr char kTrackSizeFormat[] = "%0.2f";
 inline constexpr char kUnknownArtist[] = "Artist";
 inline constexpr char kUnknownAlbum[] = "Album";
 inline constexpr char kUnknownYear[] = "Year";
+// The disc's lines above the track list
+inline constexpr char kHeadlineNoAlbum[] = "(no album title)";
+inline constexpr char kHeadlineNoArtist[] = "(no artist)";
+inline constexpr char kHeadlineYearSeparator[] = ", ";
+inline constexpr char kNotifyBatchDone[] = "The batch has ended: %d file(s) made.";
+inline constexpr char kNotifyBatchFailed[] = "The batch ended with an error; its log says why.";
+inline constexpr char kAccessibleTrackList[] = "Tracks";
+inline constexpr char kAccessibleDriveBox[] = "Drive";
+inline constexpr char kTipDiscHeadline[] = "Disc Info: click to edit the disc's texts";
 
 // Batch window
 inline constexpr char kBatchTitleExtracting[] = "Extracting(%02d/%02d): %s";
@@ -506,6 +515,7 @@ inline constexpr char kStatusQuery[] = "Query disc information from Freedb";
 inline constexpr char kStatusSubmit[] = "Submit your disc information to Freedb";
 inline constexpr char kStatusPlaySelected[] = "Play selected CD tracks";
 inline constexpr char kStatusPlayHighlighted[] = "Play the highlighted track";
+inline constexpr char kStatusPause[] = "Pause or resume playing CD audio";
 inline constexpr char kStatusStop[] = "Stop playing CD audio";
 inline constexpr char kStatusPreviousTrack[] = "Play previous selected track";
 inline constexpr char kStatusNextTrack[] = "Play next selected track";
@@ -605,6 +615,7 @@ inline constexpr const char* kOptionsPageNames[] = {"Output",     "MP3",      "O
                                                     "CD-ROM",     "Appearance", "Misc. #1", "Misc. #2"};
 inline constexpr char kOptionsCannotCreateDirectory[] = "Cannot create directory  %s: %s";  // folder, the system's reason
 inline constexpr char kOptionsIntegerRange[] = "Please enter an integer between %d and %d.";
+inline constexpr char kOptionsFolderNotAbsolute[] = "Please enter a full path that starts with /.";
 inline constexpr char kOptionsTooManyCharacters[] = "Please enter no more than %d characters.";
 inline constexpr char kOptionsOutputFolderLabel[] = "Select a directory to store your MP3 songs and wave files:";
 inline constexpr char kOptionsBrowseButton[] = "...";
@@ -631,7 +642,8 @@ inline constexpr char kOptionsMpegQualityLabel[] = "MPEG &Quality:";
 inline constexpr const char* kOptionsMpegQualities[] = {"Normal Quality", "Low Quality", "High Quality",
                                                         "Voice Quality"};
 inline constexpr char kOptionsVbrQualityLabel[] = "VB&R Quality:";
-inline constexpr const char* kOptionsVbrQualities[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+// The stored quality itself (0 best), as the command line's --vbr and the rip log give it.
+inline constexpr const char* kOptionsVbrQualities[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
 inline constexpr char kOptionsEnableVbr[] = "Enable &VBR ";
 inline constexpr char kOptionsWriteVbrHeader[] = "Write VBR Header";
 inline constexpr char kOptionsStereoModeLabel[] = "Stereo Mode:";
@@ -741,8 +753,9 @@ inline constexpr char kOptionsReadOffsetLabel[] = "Read o&ffset:";
 inline constexpr char kOptionsSamplesSuffix[] = " samples";
 inline constexpr char kOptionsSecureMode[] = "&Secure mode (test and copy)";
 inline constexpr char kOptionsSecureRetriesLabel[] = "Retr&ies:";
-inline constexpr char kOptionsAccurateRipServerLabel[] = "AccurateRip ser&ver:";
 inline constexpr char kOptionsAccurateRipServerHint[] = "Empty: no AccurateRip look-ups";
+inline constexpr char kOptionsAccurateRipLookup[] = "Check rips with AccurateRip at:";
+inline constexpr char kOptionsWriteRipLog[] = "Write a rip log and CUE sheet";
 inline constexpr char kViewRipLogButton[] = "View &Rip Log...";
 inline constexpr char kRipLogCaption[] = "Rip Log - %s";
 inline constexpr char kCantReadRipLog[] = "The rip log %s could not be read: %s";

@@ -46,6 +46,15 @@ std::optional<std::vector<int>> TrackNumbers(std::string_view list) {
 
 }  // namespace
 
+DiscHeadline HeadlineOf(const DiscRecord& disc) {
+  const TagSet& entry = disc.entries[0];
+  DiscHeadline headline;
+  headline.album = entry.Album.empty() ? std::string(text::kHeadlineNoAlbum) : entry.Album;
+  headline.byline = entry.Artist.empty() ? std::string(text::kHeadlineNoArtist) : entry.Artist;
+  if (!entry.Year.empty()) headline.byline += text::kHeadlineYearSeparator + entry.Year;
+  return headline;
+}
+
 DiscResult DiscSession::NoDriveResult(const std::vector<std::string>& imagePaths) {
   if (AnyImageMalformed(imagePaths)) return DiscResult::MalformedInput;
   notice_.Show(text::kNoCdromFound, NoticeKind::Error);

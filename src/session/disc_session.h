@@ -49,6 +49,14 @@ struct DiscIds {
 // `programFolder`. Every failure is told through the notice where it is met; the
 // results say which it was. `settings` are the program's: a unit chosen here is
 // stored in CDROMDriver.
+// The disc's texts as the window shows them above the track list, so that a user sees
+// which entry a look-up applied: the album, then the artist and the year.
+struct DiscHeadline {
+  std::string album;
+  std::string byline;  // "artist, year"; a missing one is left out
+};
+DiscHeadline HeadlineOf(const DiscRecord& disc);
+
 class DiscSession {
  public:
   DiscSession(Settings& settings, UserNotice& notice, std::string programFolder)

@@ -79,6 +79,14 @@ std::optional<Refusal> CheckRange(int value, IntegerRange range, OptionsPage pag
   return Refusal{page, focus, FormatText(text::kOptionsIntegerRange, range.low, range.high)};
 }
 
+// A folder relative to wherever the program was started would move with it; blank is
+// fine (it stands for the default).
+std::optional<Refusal> CheckAbsolute(std::string_view typed, OptionsPage page, OptionsField focus) {
+  std::string folder = WithoutBlanksAround(typed);
+  if (folder.empty() || folder.front() == '/') return std::nullopt;
+  return Refusal{page, focus, text::kOptionsFolderNotAbsolute};
+}
+
 // A typed folder with one trailing '/'; blank stands for `fallback`, since "/" alone
 // would put the files into the file system's root.
 std::string NormalizedFolder(std::string_view typed, std::string_view fallback) {
@@ -91,6 +99,7 @@ std::optional<Refusal> StoreOutput(const OutputPage& page, const PlatformFolders
   if (auto refusal = CheckLength(page.folder, kMaxOutputFolderLength, kPage, OptionsField::OutputFolder)) {
     return refusal;
   }
+  if (auto refusal = CheckAbsolute(page.folder, kPage, OptionsField::OutputFolder)) return refusal;
   if (auto refusal = CheckLength(page.namingRule, kMaxNamingRuleLength, kPage, OptionsField::NamingRule)) {
     return refusal;
   }
@@ -175,6 +184,12 @@ std::optional<Refusal> StoreCdRom(const CdRomPage& page, size_t unitCount, Setti
   settings.SecureMode = page.secureMode ? 1 : 0;
   settings.SecureRetries = std::clamp(page.secureRetries, kSecureRetriesRange.low, kSecureRetriesRange.high);
   settings.AccurateRipServer = WithoutBlanksAround(page.accurateRipServer);
+  // Look-ups asked for with no server go to the usual one.
+  if (page.accurateRipLookup && settings.AccurateRipServer.empty()) {
+    settings.AccurateRipServer = Settings().AccurateRipServer;
+  }
+  settings.AccurateRipLookup = page.accurateRipLookup ? 1 : 0;
+  settings.WriteLog = page.writeLog ? 1 : 0;
   return std::nullopt;
 }
 
@@ -200,7 +215,7 @@ void StoreMisc1(const Misc1Page& page, Settings& settings) {
   StorePosition(page.threadPriority, std::size(text::kOptionsThreadPriorities), settings.ThreadPriority);
 }
 
-// Never refuses: a folder that cannot be made falls back to the one of the sheet's
+// Refuses only a relative folder (before any page stores); a folder that cannot be made falls back to the one of the sheet's
 // opening, else the user is told and the typed one is kept.
 void StoreMisc2(const Misc2Page& page, std::string_view openedFolder, const PlatformFolders& folders,
                 UserNotice& notice, Settings& settings) {
@@ -270,7 +285,9 @@ OptionsSheet::OptionsSheet(const Settings& live, std::vector<std::string> unitNa
            std::clamp(s.ReadOffset, kReadOffsetRange.low, kReadOffsetRange.high),
            s.SecureMode != 0,
            std::clamp(s.SecureRetries, kSecureRetriesRange.low, kSecureRetriesRange.high),
-           s.AccurateRipServer};
+           s.AccurateRipServer,
+           s.AccurateRipLookup != 0 && !WithoutBlanksAround(s.AccurateRipServer).empty(),
+           s.WriteLog != 0};
 
   appearance = {s.TextColor, s.TextSelColor, s.TextShadowColor, s.StatusLineColor, s.BackgroundColor,
                 s.BoolShadowColor != 0};
@@ -294,6 +311,7 @@ OptionsAcceptance OptionsSheet::Accept(UserNotice& notice) const {
   if (!refusal) {
     refusal = StoreCdRom(cdRom, unitNames_.size(), settings);
   }
+  if (!refusal) refusal = CheckAbsolute(misc2.temporaryFolder, OptionsPage::Misc2, OptionsField::TemporaryFolder);
   if (refusal) {
     notice.Show(refusal->message, NoticeKind::Warning);
     return {std::nullopt, refusal->page, refusal->focus, refusal->message};

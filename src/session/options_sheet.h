@@ -28,6 +28,7 @@ enum class OptionsField {
   RetryTimes,
   BufferSize,
   Server,
+  TemporaryFolder,
 };
 
 // The limits the controls enforce; a page refuses a value outside them.
@@ -75,7 +76,7 @@ struct Mp3Page {
   int minBitRate = 8;
   int maxBitRate = 13;
   int mpegQuality = 2;
-  int vbrQuality = 4;  // position 0..8 shows "1".."9"
+  int vbrQuality = 4;  // position 0..8, shown as the quality it is
   bool enableVbr = false;
   bool writeVbrHeader = true;
   int stereoMode = 0;
@@ -119,7 +120,9 @@ struct CdRomPage {
   int readOffset = 0;      // samples
   bool secureMode = false;
   int secureRetries = 4;
-  std::string accurateRipServer;  // blank: no look-ups
+  std::string accurateRipServer;
+  bool accurateRipLookup = true;  // with a blank server the look-ups stay off
+  bool writeLog = true;
 };
 
 // Colours are 0x00BBGGRR, as the settings keep them.
@@ -197,6 +200,7 @@ inline bool ProxyFieldsEnabled(const FreedbPage& page) { return page.useProxy; }
 inline bool ProxyCredentialsEnabled(const FreedbPage& page) { return page.useProxy && page.authorization; }
 inline bool SilentFramesEnabled(const CdRomPage& page) { return page.deleteSilence; }
 inline bool SecureRetriesEnabled(const CdRomPage& page) { return page.secureMode; }
+inline bool AccurateRipServerEnabled(const CdRomPage& page) { return page.accurateRipLookup; }
 
 // "Set Default": the five colours of a fresh Settings; the shadow box is kept.
 void SetDefaultColours(AppearancePage& page);

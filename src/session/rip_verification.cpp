@@ -63,7 +63,7 @@ FileSumResult RipVerification::SumNext(const std::string& path, const std::funct
 }
 
 bool RipVerification::LookUp(const Settings& settings, const std::function<bool()>& interrupted) {
-  const std::string server = EffectiveAccurateRipServer(settings.AccurateRipServer);
+  const std::string server = EffectiveAccurateRipServer(settings);
   if (server.empty() || summed_.empty()) return true;
   ManualResetEvent cancel;
   ManualResetEvent finished;

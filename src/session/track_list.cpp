@@ -104,6 +104,8 @@ TrackList TrackList::FromDisc(const DiscRecord& disc, const DiscReading& reading
     row.checked = autoSelectAll && !track.isData;
     list.rows_.push_back(std::move(row));
   }
+  // A disc just read starts with its first row current, so F2 and Enter work at once.
+  if (!list.rows_.empty()) list.highlighted_ = 0;
   return list;
 }
 

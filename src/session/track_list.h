@@ -37,7 +37,7 @@ class TrackList {
  public:
   TrackList() = default;
 
-  // One row per track of `reading`, in its order, titled from its entry of `disc`. Every audio row is checked when `autoSelectAll`, else none; none highlighted.
+  // One row per track of `reading`, in its order, titled from its entry of `disc`. Every audio row is checked when `autoSelectAll`, else none; the first row is highlighted.
   static TrackList FromDisc(const DiscRecord& disc, const DiscReading& reading, bool autoSelectAll);
 
   const std::vector<TrackRow>& Rows() const { return rows_; }

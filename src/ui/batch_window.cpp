@@ -233,7 +233,10 @@ void BatchWindow::Start() {
 
 void BatchWindow::Handle(const WindowMessage& message) {
   model_.Handle(message);
-  if (model_.finished() || model_.failed()) running_ = false;
+  if (running_ && (model_.finished() || model_.failed())) {
+    running_ = false;
+    emit ended();
+  }
   Render();
   if (!model_.folderToOpen().empty() && !folderOpened_) {
     folderOpened_ = true;

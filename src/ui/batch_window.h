@@ -42,6 +42,10 @@ class BatchWindow final : public QDialog {
   // The success pane's play list: the files made appended to `path`, and the user told.
   bool CreatePlaylist(const QString& path);
 
+ signals:
+  // The batch came to its end, done or failed (not when the window closes).
+  void ended();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void reject() override;

@@ -1,6 +1,8 @@
 #include "ui/dialog_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QColor>
 #include <QComboBox>
 #include <QCompleter>
@@ -9,6 +11,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/records.h"
 #include "core/string_table.h"
@@ -35,6 +41,152 @@ QLabel* MakeTitleBand(QWidget* parent) {
   band->setForegroundRole(QPalette::HighlightedText);
   band->setMargin(6);
   return band;
+}
+
+QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return text[i + 1].toUpper();
+    ++i;  // "&&" is a literal ampersand
+  }
+  return {};
+}
+
+QString WithMnemonic(QString text, QChar letter) {
+  qsizetype place = text.indexOf(letter);
+  if (place >= 0) text.insert(place, '&');
+  return text;
+}
+
+namespace {
+
+// The places of the letters of `text` in the order a mnemonic is looked for: those
+// that start a word first, then the others.
+std::vector<qsizetype> MnemonicCandidates(const QString& text) {
+  std::vector<qsizetype> places;
+  for (bool wordStarts : {true, false}) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+      if (text[i].isLetterOrNumber() && wordStart == wordStarts) places.push_back(i);
+    }
+  }
+  return places;
+}
+
+// Letters matched to texts so that as many texts as possible get one (augmenting
+// paths): a text whose wanted letter another holds moves that one on when it can.
+class LetterMatching {
+ public:
+  LetterMatching(std::vector<QString> texts, const QString& fixed) : texts_(std::move(texts)), fixed_(fixed) {
+    chosen_.assign(texts_.size(), -1);
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      std::vector<bool> visited(texts_.size(), false);
+      Place(i, visited);
+    }
+  }
+  qsizetype chosen(size_t text) const { return chosen_[text]; }
+
+ private:
+  bool Place(size_t text, std::vector<bool>& visited) {
+    for (qsizetype place : MnemonicCandidates(texts_[text])) {
+      QChar letter = texts_[text][place].toUpper();
+      if (fixed_.contains(letter)) continue;
+      std::optional<size_t> holder = HolderOf(letter);
+      if (holder && (visited[*holder] || *holder == text)) continue;
+      if (holder) {
+        visited[*holder] = true;
+        if (!Place(*holder, visited)) continue;
+      }
+      chosen_[text] = place;
+      return true;
+    }
+    return false;
+  }
+  std::optional<size_t> HolderOf(QChar letter) const {
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      if (chosen_[i] >= 0 && texts_[i][chosen_[i]].toUpper() == letter) return i;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<QString> texts_;
+  QString fixed_;
+  std::vector<qsizetype> chosen_;
+};
+
+// The text of a control that a mnemonic can reach, with the setter that changes it.
+struct MnemonicText {
+  QString text;
+  std::function<void(const QString&)> set;
+};
+
+std::vector<MnemonicText> MnemonicTexts(QWidget* root) {
+  std::vector<MnemonicText> texts;
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy() && label->textFormat() != Qt::RichText) {
+      texts.push_back({label->text(), [label](const QString& text) { label->setText(text); }});
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty() &&
+                                                                        !widget->inherits("QToolButton")) {
+      texts.push_back({button->text(), [button](const QString& text) { button->setText(text); }});
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget); group && group->isCheckable()) {
+      texts.push_back({group->title(), [group](const QString& text) { group->setTitle(text); }});
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+namespace {
+
+// The text as shown: "&&" is one ampersand, a single '&' only marks its letter.
+QString ShownText(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
+// `shown` with its ampersands kept literal and the mnemonic on the letter at `place`.
+QString MarkedText(const QString& shown, qsizetype place) {
+  QString text;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    if (i == place) text += '&';
+    text += shown[i] == '&' ? QStringLiteral("&&") : QString(shown[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+QString AssignMnemonics(QWidget* root, QString taken) {
+  std::vector<MnemonicText> texts = MnemonicTexts(root);
+  std::vector<bool> keeps(texts.size(), false);
+  // A letter a control before it already has would reach only one of the two: the later
+  // one gives its letter up and takes a free one below.
+  for (size_t i = 0; i < texts.size(); ++i) {
+    QChar letter = MnemonicOf(texts[i].text);
+    if (letter.isNull() || taken.contains(letter)) continue;
+    taken += letter;
+    keeps[i] = true;
+  }
+  std::vector<size_t> open;
+  std::vector<QString> shown;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (keeps[i]) continue;
+    open.push_back(i);
+    shown.push_back(ShownText(texts[i].text));
+  }
+  LetterMatching matching(shown, taken);
+  for (size_t k = 0; k < open.size(); ++k) {
+    qsizetype place = matching.chosen(k);
+    if (place < 0) continue;
+    taken += shown[k][place].toUpper();
+    texts[open[k]].set(MarkedText(shown[k], place));
+  }
+  return taken;
 }
 
 QLineEdit* MakeLineEdit(const std::string& text, const char* name, QWidget* parent, int maxLength) {

@@ -36,6 +36,17 @@ void AcceptDigitsOnly(QLineEdit* edit);
 // The information dialogs' three-line comment box; Tab leaves it.
 QPlainTextEdit* MakeCommentEdit(const std::string& text, QWidget* parent);
 
+// Gives every labelled control under `root` (buddied labels, push buttons, check and
+// radio boxes) a mnemonic of its own: a text that has one keeps it unless a control
+// before it has the same letter; the others take the first free letter that starts a
+// word, else any free letter. Letters in `taken` are left to other controls of the same
+// window. Returns the letters now in use (upper case).
+QString AssignMnemonics(QWidget* root, QString taken = {});
+// `text` with the mnemonic on the first `letter` in it (as written, case and all).
+QString WithMnemonic(QString text, QChar letter);
+// The mnemonic letter of `text` in upper case ("&Unit:" -> 'U'), or a null QChar.
+QChar MnemonicOf(const QString& text);
+
 // A label of a dialog's pane: centred, wrapped, selectable.
 QLabel* PaneLabel(const QString& text, const char* name, QWidget* parent);
 

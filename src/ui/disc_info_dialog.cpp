@@ -49,14 +49,15 @@ DiscInfoDialog::DiscInfoDialog(DiscSession& session, QWidget* parent) : QDialog(
   volume->setObjectName("volumeText");
   volume->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+  // Made in the order they stand in the row, which is the order Tab visits them.
+  auto* copy = new QPushButton(Utf8(text::kDiscInfoCopyToTracks), this);
+  copy->setObjectName("copyButton");
+  copy->setAutoDefault(false);
   auto* ok = new QPushButton(Utf8(text::kDiscInfoOkButton), this);
   ok->setObjectName("okButton");
   ok->setDefault(true);
   auto* cancel = new QPushButton(Utf8(text::kDiscInfoCancelButton), this);
   cancel->setObjectName("cancelButton");
-  auto* copy = new QPushButton(Utf8(text::kDiscInfoCopyToTracks), this);
-  copy->setObjectName("copyButton");
-  copy->setAutoDefault(false);
   connect(ok, &QPushButton::clicked, this, &DiscInfoDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &DiscInfoDialog::reject);
   connect(copy, &QPushButton::clicked, this, &DiscInfoDialog::CopyInfoToEachTrack);
@@ -72,6 +73,7 @@ DiscInfoDialog::DiscInfoDialog(DiscSession& session, QWidget* parent) : QDialog(
   layout->addWidget(volume);
   layout->addLayout(buttons);
   album_->setMinimumWidth(album_->fontMetrics().averageCharWidth() * 48);
+  AssignMnemonics(this);
 }
 
 void DiscInfoDialog::Read() {

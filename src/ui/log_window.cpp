@@ -13,6 +13,7 @@
 #include <QtMath>
 
 #include "core/string_table.h"
+#include "ui/dialog_support.h"
 #include "ui/fixed_pitch_font.h"
 
 namespace sonvarek {
@@ -125,6 +126,7 @@ LogWindow::LogWindow(JobLog& log, QWidget* parent) : QDialog(parent), log_(log),
   layout->addWidget(lines_, 1);
   layout->addWidget(buttons);
   resize(760, 360);
+  AssignMnemonics(this);
 }
 
 void LogWindow::Clear() {

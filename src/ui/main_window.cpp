@@ -3,10 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -16,7 +21,10 @@
 #include "cdrom/media_change_watcher.h"
 #include "core/string_table.h"
 #include "core/window_messages.h"
+#include "session/window_placement.h"
 #include "ui/dialog_support.h"
+#include "ui/disc_headline_view.h"
+#include "ui/icon_theme.h"
 #include "ui/track_list_view.h"
 
 namespace sonvarek {
@@ -31,11 +39,13 @@ MainWindow::MainWindow(ProgramSession& session, UserNotice& notice, QWidget* par
   BuildToolBar();
   BuildCentre();
   const Settings& settings = session_.settings();
-  WindowGeometry geometry = GeometryFromSettings(settings);
+  WindowGeometry geometry = PlacedOnItsScreen(GeometryFromSettings(settings));
   resize(geometry.width, geometry.height);
   move(geometry.left, geometry.top);
   list_->SetColumnWidths(geometry.columnWidths);
   ApplyColours();
+  // Files dropped here are taken as those named on the command line.
+  setAcceptDrops(true);
   playerTimer_.setInterval(200);
   connect(&playerTimer_, &QTimer::timeout, this, [this] {
     if (CdPlayer* player = session_.player(); player && player->timerRunning()) {
@@ -43,6 +53,16 @@ MainWindow::MainWindow(ProgramSession& session, UserNotice& notice, QWidget* par
       RenderPlayer();
     }
   });
+}
+
+// The screen the saved place lands on (its centre), else the primary one.
+WindowGeometry MainWindow::PlacedOnItsScreen(const WindowGeometry& saved) {
+  QPoint centre(saved.left + saved.width / 2, saved.top + saved.height / 2);
+  QScreen* screen = QGuiApplication::screenAt(centre);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return saved;
+  QRect area = screen->availableGeometry();
+  return ClampedToScreen(saved, ScreenArea{area.x(), area.y(), area.width(), area.height()});
 }
 
 // The list in the user's colours; the time display too, as a small panel of the
@@ -68,6 +88,8 @@ void MainWindow::Start() {
   session_.Start();
   RenderDrives();
   Render();
+  // The keys of the list (Enter, the arrows, Space) reach it without a click first.
+  list_->setFocus();
   WatchMedia();
   WatchVolume();
   playerTimer_.start();
@@ -138,7 +160,12 @@ void MainWindow::BuildActions() {
              &MainWindow::PreviousTrack);
   MakeAction(C::NextTrack, text::kCommandNextTrack, {}, text::kStatusNextTrack, "media-skip-forward",
              &MainWindow::NextTrack);
-  MakeAction(C::Pause, text::kCommandPause, {}, nullptr, "media-playback-pause", &MainWindow::Pause);
+  MakeAction(C::Pause, text::kCommandPause, QKeySequence("Ctrl+Space"), text::kStatusPause, "media-playback-pause",
+             &MainWindow::Pause);
+  // The keyboard's own pause and media keys do the same.
+  actions_[C::Pause]->setShortcuts({QKeySequence("Ctrl+Space"), QKeySequence(Qt::Key_Pause),
+                                    QKeySequence(Qt::Key_MediaPause), QKeySequence(Qt::Key_MediaTogglePlayPause)});
+  actions_[C::Pause]->setCheckable(true);
   MakeAction(C::VolumeControl, text::kCommandVolumeControl, QKeySequence("Ctrl+V"), text::kStatusVolumeControl,
              "audio-volume-high", &MainWindow::VolumeControl);
   MakeAction(C::Contents, text::kCommandContents, QKeySequence(Qt::Key_F1), text::kStatusContents, "help-contents",
@@ -163,6 +190,28 @@ void MainWindow::BuildActions() {
       {C::Eject, text::kTipEject},         {C::NextTrack, text::kTipNextTrack},
   };
   for (const auto& [command, tip] : tips) actions_[command]->setToolTip(Utf8(tip));
+  SetMnemonics();
+}
+
+// Each menu entry's letter, unique within its menu (the menus themselves take F, E, A and H).
+void MainWindow::SetMnemonics() {
+  using C = Command;
+  const std::pair<Command, char> letters[] = {
+      {C::EncodeMp3, 'E'}, {C::EncodeOgg, 'O'}, {C::Decode, 'D'}, {C::Normalize, 'N'},
+      {C::ImportCdPlayerIni, 'I'}, {C::ExportCdPlayerIni, 'p'}, {C::DefaultPlayer, 'M'}, {C::ViewLog, 'L'},
+      {C::Eject, 'j'}, {C::Exit, 'x'},
+      {C::TrackInfo, 'T'}, {C::DiscInfo, 'D'}, {C::SelectAll, 'A'}, {C::SelectNone, 'N'},
+      {C::InvertSelection, 'I'}, {C::UpperCase, 'U'}, {C::LowerCase, 'L'}, {C::Capitalize, 'C'},
+      {C::CopyToClipboard, 'b'}, {C::Options, 'O'},
+      {C::Extract, 'E'}, {C::OpenOutputFolder, 'O'}, {C::RefreshToc, 'R'}, {C::Query, 'Q'}, {C::Submit, 'S'},
+      {C::PlaySelected, 'P'}, {C::PlayHighlighted, 'H'}, {C::Pause, 'a'}, {C::Stop, 't'},
+      {C::PreviousTrack, 'v'}, {C::NextTrack, 'N'}, {C::VolumeControl, 'C'},
+      {C::Contents, 'C'}, {C::HomePage, 'H'}, {C::About, 'A'},
+  };
+  for (const auto& [command, letter] : letters) {
+    QAction* action = actions_[command];
+    action->setText(WithMnemonic(action->text(), letter));
+  }
 }
 
 void MainWindow::BuildMenus() {
@@ -185,7 +234,7 @@ void MainWindow::BuildMenus() {
        C::UpperCase, C::LowerCase, C::Capitalize, C::Minimize, C::CopyToClipboard, C::Minimize, C::Options});
   add(menuBar()->addMenu(text::kMenuAction),
       {C::Extract, C::OpenOutputFolder, C::Minimize, C::RefreshToc, C::Minimize, C::Query, C::Submit, C::Minimize,
-       C::PlaySelected, C::PlayHighlighted, C::Stop, C::PreviousTrack, C::NextTrack, C::Minimize, C::VolumeControl});
+       C::PlaySelected, C::PlayHighlighted, C::Pause, C::Stop, C::PreviousTrack, C::NextTrack, C::Minimize, C::VolumeControl});
   add(menuBar()->addMenu(text::kMenuHelp), {C::Contents, C::Minimize, C::HomePage, C::About});
   // While a menu is open the tool bar rests, so a click beside the menu only closes it.
   for (QAction* entry : menuBar()->actions()) {
@@ -210,6 +259,16 @@ void MainWindow::BuildToolBar() {
       bar->addAction(actions_[command]);
     }
   }
+  // The buttons draw their icons in the bar's text colour, so an enabled one never
+  // passes for a disabled one, in a light theme or a dark one.
+  const QColor ink = bar->palette().color(QPalette::Active, QPalette::ButtonText);
+  for (QAction* action : bar->actions()) {
+    action->setIcon(InkedIcon(action->icon(), ink));
+    // A screen reader names an icon-only button by its tool tip.
+    if (QWidget* button = bar->widgetForAction(action); button && !action->isSeparator()) {
+      button->setAccessibleName(action->toolTip());
+    }
+  }
 }
 
 void MainWindow::BuildCentre() {
@@ -220,6 +279,7 @@ void MainWindow::BuildCentre() {
   auto* driveLabel = new QLabel(Utf8(text::kDriveLabel), centre);
   drives_ = new QComboBox(centre);
   drives_->setObjectName("driveBox");
+  drives_->setAccessibleName(Utf8(text::kAccessibleDriveBox));
   drives_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   driveLabel->setBuddy(drives_);
   driveRow->addWidget(driveLabel);
@@ -231,7 +291,12 @@ void MainWindow::BuildCentre() {
     Render();
   });
 
+  headline_ = new DiscHeadlineView(centre);
+  layout->addWidget(headline_);
+  connect(headline_, &DiscHeadlineView::clicked, this, &MainWindow::DiscInfo);
+
   list_ = new TrackListView(centre);
+  list_->setAccessibleName(Utf8(text::kAccessibleTrackList));
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(list_, 1);
   connect(list_, &TrackListView::rowChecked, this, [this](int row, bool checked) {
@@ -246,8 +311,8 @@ void MainWindow::BuildCentre() {
   connect(list_, &TrackListView::playRequested, this, &MainWindow::PlayHighlighted);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
     QMenu menu(this);
-    menu.addAction(Utf8(text::kContextExtract), this, &MainWindow::Extract);
-    menu.addAction(Utf8(text::kContextPlay), this, &MainWindow::PlayHighlighted);
+    menu.addAction(WithMnemonic(Utf8(text::kContextExtract), 'x'), this, &MainWindow::Extract);
+    menu.addAction(WithMnemonic(Utf8(text::kContextPlay), 'P'), this, &MainWindow::PlayHighlighted);
     menu.addAction(Utf8(text::kContextEditTrackInfo), this, &MainWindow::TrackInfo);
     menu.addSeparator();
     menu.addAction(actions_[Command::SelectAll]);
@@ -260,12 +325,14 @@ void MainWindow::BuildCentre() {
   seek_ = new QSlider(Qt::Horizontal, centre);
   seek_->setObjectName("seekSlider");
   seek_->setToolTip(Utf8(text::kTipSeek));
+  seek_->setAccessibleName(Utf8(text::kTipSeek));
   time_ = new QLabel("00:00", centre);
   time_->setObjectName("timeDisplay");
   time_->setMinimumWidth(time_->fontMetrics().horizontalAdvance("00:00") + 8);
   volume_ = new QSlider(Qt::Horizontal, centre);
   volume_->setObjectName("volumeSlider");
   volume_->setToolTip(Utf8(text::kTipVolume));
+  volume_->setAccessibleName(Utf8(text::kTipVolume));
   volume_->setMaximumWidth(120);
   auto* volumeIcon = new QLabel(centre);
   volumeIcon->setPixmap(QIcon::fromTheme("audio-volume-medium").pixmap(16, 16));
@@ -303,6 +370,8 @@ void MainWindow::RenderDrives() {
 
 void MainWindow::Render() {
   list_->Render(session_.disc().tracks());
+  headline_->Render(HeadlineOf(session_.disc().disc()));
+  headline_->setVisible(!session_.disc().tracks().Rows().empty());
   RenderPlayer();
 }
 
@@ -333,7 +402,6 @@ void MainWindow::RenderPlayer() {
     seek_->setRange(0, player->sliderMaximum());
     seek_->setValue(player->sliderPosition());
   }
-  actions_[Command::Pause]->setCheckable(true);
   actions_[Command::Pause]->setChecked(player->paused());
 }
 
@@ -396,6 +464,27 @@ WindowGeometry MainWindow::Geometry() const {
   geometry.height = place.height();
   geometry.columnWidths = list_->ColumnWidths();
   return geometry;
+}
+
+// Local files only: a URL from a browser names nothing this program can read.
+static std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.push_back(ToUtf8(url.toLocalFile()));
+  }
+  return files;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files = DroppedFiles(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  Open(false, files);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

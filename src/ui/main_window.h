@@ -22,6 +22,7 @@ class QToolBar;
 namespace sonvarek {
 
 class MediaChangeWatcher;
+class DiscHeadlineView;
 class TrackListView;
 
 // The main window: a view over the program session. It shows the drive box, the
@@ -61,9 +62,12 @@ class MainWindow final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildActions();
+  void SetMnemonics();
   void BuildMenus();
   void BuildToolBar();
   void BuildCentre();
@@ -80,6 +84,7 @@ class MainWindow final : public QMainWindow {
   void RunPendingBatch();
   void ChooseFiles(BatchKind kind);
   void ApplyColours();
+  static WindowGeometry PlacedOnItsScreen(const WindowGeometry& saved);
 
   void EncodeMp3() { ChooseFiles(BatchKind::EncodeMp3); }
   void EncodeOgg() { ChooseFiles(BatchKind::EncodeOgg); }
@@ -129,6 +134,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<QtMessageSink> sink_;
   std::map<Command, QAction*> actions_;
   TrackListView* list_ = nullptr;
+  DiscHeadlineView* headline_ = nullptr;
   QComboBox* drives_ = nullptr;
   QLabel* time_ = nullptr;
   QSlider* seek_ = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/volume_program.h"
 #include "session/disc_submission.h"
 #include "ui/batch_window.h"
+#include "ui/desktop_notification.h"
 #include "ui/dialog_support.h"
 #include "ui/disc_info_dialog.h"
 #include "ui/file_batch_dialog.h"
@@ -65,6 +66,14 @@ void MainWindow::ShowBatch(std::unique_ptr<ConversionBatch> batch) {
   connect(window, &QDialog::finished, this, [this] {
     Render();
     RunPendingBatch();
+  });
+  // A user who went to another program while it ran is told that it ended.
+  connect(window, &BatchWindow::ended, this, [this, window] {
+    if (isActiveWindow() || window->isActiveWindow()) return;
+    const BatchWindowModel& model = window->model();
+    NotifyDesktop(Utf8(text::kProductName),
+                  model.failed() ? Utf8(text::kNotifyBatchFailed)
+                                 : Utf8(FormatText(text::kNotifyBatchDone, static_cast<int>(model.successFiles().size()))));
   });
   window->show();
 }
@@ -159,6 +168,7 @@ void MainWindow::DiscInfo() {
   }
   DiscInfoDialog dialog(session_.disc(), this);
   dialog.exec();
+  Render();
 }
 
 void MainWindow::SelectAll() {
@@ -270,7 +280,7 @@ void MainWindow::NextTrack() {
 }
 
 void MainWindow::Pause() {
-  if (CdPlayer* player = session_.player()) player->Pause();
+  if (CdPlayer* player = session_.player()) player->TogglePause();
   RenderPlayer();
 }
 

@@ -89,6 +89,9 @@ OptionsDialog::OptionsDialog(const Settings& live, std::vector<std::string> unit
   layout->addLayout(body, 1);
   layout->addWidget(buttons);
 
+  // A page's letters are its own (only the page shown answers), beside the sheet's buttons.
+  QString sheetLetters = AssignMnemonics(buttons);
+  for (int page = 0; page < pages_->count(); ++page) AssignMnemonics(pages_->widget(page), sheetLetters);
   UpdateEnabling();
   ShowPage(OptionsPage::Output);
 }
@@ -126,6 +129,7 @@ QWidget* OptionsDialog::FocusTarget(OptionsField field) const {
     case OptionsField::RetryTimes: return retryTimes_;
     case OptionsField::BufferSize: return bufferSize_;
     case OptionsField::Server: return server_;
+    case OptionsField::TemporaryFolder: return temporaryFolder_;
   }
   return nullptr;
 }
@@ -151,6 +155,8 @@ void OptionsDialog::UpdateEnabling() {
   cdRom.secureMode = secureMode_->isChecked();
   trailingFrames_->setEnabled(SilentFramesEnabled(cdRom));
   secureRetries_->setEnabled(SecureRetriesEnabled(cdRom));
+  cdRom.accurateRipLookup = accurateRipLookup_->isChecked();
+  accurateRipServer_->setEnabled(AccurateRipServerEnabled(cdRom));
 }
 
 void OptionsDialog::UpdatePreview() {
@@ -199,6 +205,7 @@ void OptionsDialog::RunAdvanced() {
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
+  AssignMnemonics(&dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   page.copyright = copyright->isChecked();
   page.original = original->isChecked();

@@ -119,6 +119,8 @@ class OptionsDialog : public QDialog {
   QCheckBox* secureMode_ = nullptr;
   QSpinBox* secureRetries_ = nullptr;
   QLineEdit* accurateRipServer_ = nullptr;
+  QCheckBox* accurateRipLookup_ = nullptr;
+  QCheckBox* writeLog_ = nullptr;
   // Appearance
   std::array<QPushButton*, 5> colourButtons_{};
   QCheckBox* drawShadow_ = nullptr;

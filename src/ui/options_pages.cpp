@@ -242,8 +242,12 @@ QWidget* OptionsDialog::MakeCdRomPage() {
   readOffset_->setSuffix(Utf8(text::kOptionsSamplesSuffix));
   secureMode_ = MakeCheck(text::kOptionsSecureMode, page.secureMode, "secureModeBox", widget);
   secureRetries_ = MakeSpin(kSecureRetriesRange, page.secureRetries, "secureRetriesSpin", widget);
+  // The box stands before its server in the row, and so in the Tab order.
+  accurateRipLookup_ = MakeCheck(text::kOptionsAccurateRipLookup, page.accurateRipLookup, "accurateRipLookupBox", widget);
   accurateRipServer_ = MakeLineEdit(page.accurateRipServer, "accurateRipServerEdit", widget);
   accurateRipServer_->setPlaceholderText(Utf8(text::kOptionsAccurateRipServerHint));
+  writeLog_ = MakeCheck(text::kOptionsWriteRipLog, page.writeLog, "writeLogBox", widget);
+  connect(accurateRipLookup_, &QCheckBox::toggled, this, &OptionsDialog::UpdateEnabling);
   connect(deleteSilence_, &QCheckBox::toggled, this, &OptionsDialog::UpdateEnabling);
   connect(secureMode_, &QCheckBox::toggled, this, &OptionsDialog::UpdateEnabling);
 
@@ -260,7 +264,8 @@ QWidget* OptionsDialog::MakeCdRomPage() {
   form->addRow(BuddyLabel(text::kOptionsReadOffsetLabel, readOffset_, widget), readOffset_);
   form->addRow(secureMode_);
   form->addRow(BuddyLabel(text::kOptionsSecureRetriesLabel, secureRetries_, widget), secureRetries_);
-  form->addRow(BuddyLabel(text::kOptionsAccurateRipServerLabel, accurateRipServer_, widget), accurateRipServer_);
+  form->addRow(accurateRipLookup_, accurateRipServer_);
+  form->addRow(writeLog_);
   return widget;
 }
 
@@ -403,7 +408,8 @@ void OptionsDialog::ReadPages() {
                   NumberOf(leadingFrames_),    NumberOf(trailingFrames_),    disableAutoPlay_->isChecked(),
                   NumberOf(retryTimes_),       NumberOf(bufferSize_),        skipErrors_->isChecked(),
                   playbackOutput_->currentIndex(), readOffset_->value(),         secureMode_->isChecked(),
-                  secureRetries_->value(),     ToUtf8(accurateRipServer_->text())};
+                  secureRetries_->value(),     ToUtf8(accurateRipServer_->text()),
+                  accurateRipLookup_->isChecked(), writeLog_->isChecked()};
 
   ReadAppearance();
 

@@ -88,6 +88,7 @@ QueryWindow::QueryWindow(DiscSession& session, CddbRequest request, UserNotice& 
   setMinimumSize(320, 180);
   resize(480, 280);
   Render();
+  AssignMnemonics(this);
 }
 
 QueryWindow::~QueryWindow() {

@@ -36,6 +36,7 @@ RipLogWindow::RipLogWindow(const QString& text, const QString& fileName, QWidget
   layout->addWidget(text_, 1);
   layout->addWidget(buttons);
   resize(760, 480);
+  AssignMnemonics(this);
 }
 
 RipLogWindow* OpenRipLogWindow(const std::string& path, UserNotice& notice, QWidget* parent) {

@@ -107,6 +107,7 @@ SubmitWindow::SubmitWindow(DiscSession& session, CddbRequest request, std::strin
   setMinimumSize(380, 360);
   resize(520, 500);
   Render();
+  AssignMnemonics(this);
 }
 
 SubmitWindow::~SubmitWindow() {

@@ -32,8 +32,9 @@ class LabelMaker {
   LabelMaker(QWidget& dialog, std::initializer_list<const char*> texts) {
     for (const char* text : texts) width_ = std::max(width_, dialog.fontMetrics().horizontalAdvance(Utf8(text)));
   }
-  QLabel* operator()(const char* text, QWidget* parent) const {
+  QLabel* operator()(const char* text, QWidget* buddy, QWidget* parent) const {
     auto* label = new QLabel(Utf8(text), parent);
+    label->setBuddy(buddy);
     label->setMinimumWidth(width_);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -61,12 +62,12 @@ TrackInfoDialog::TrackInfoDialog(TrackInfoEditor editor, QWidget* parent)
                                  text::kInfoComposerLabel, text::kInfoOrigArtistLabel, text::kInfoCopyrightLabel,
                                  text::kInfoUrlLabel, text::kInfoEncodedByLabel});
   auto* form = new QFormLayout;
-  form->addRow(label(text::kTrackInfoTitleLabel, this), title_);
-  form->addRow(label(text::kTrackInfoArtistLabel, this), artist_);
-  form->addRow(label(text::kTrackInfoAlbumLabel, this), album_);
-  form->addRow(label(text::kTrackInfoYearLabel, this), year_);
-  form->addRow(label(text::kTrackInfoGenreLabel, this), genre_);
-  form->addRow(label(text::kTrackInfoCommentLabel, this), comment_);
+  form->addRow(label(text::kTrackInfoTitleLabel, title_, this), title_);
+  form->addRow(label(text::kTrackInfoArtistLabel, artist_, this), artist_);
+  form->addRow(label(text::kTrackInfoAlbumLabel, album_, this), album_);
+  form->addRow(label(text::kTrackInfoYearLabel, year_, this), year_);
+  form->addRow(label(text::kTrackInfoGenreLabel, genre_, this), genre_);
+  form->addRow(label(text::kTrackInfoCommentLabel, comment_, this), comment_);
 
   // The extended part, below the marker line, shown only while expanded.
   extended_ = new QWidget(this);
@@ -83,19 +84,20 @@ TrackInfoDialog::TrackInfoDialog(TrackInfoEditor editor, QWidget* parent)
   copyright_ = MakeLineEdit({}, "copyrightEdit", extended_);
   url_ = MakeLineEdit({}, "urlEdit", extended_);
   encodedBy_ = MakeLineEdit({}, "encodedByEdit", extended_);
-  extendedForm->addRow(label(text::kInfoComposerLabel, extended_), composer_);
-  extendedForm->addRow(label(text::kInfoOrigArtistLabel, extended_), origArtist_);
-  extendedForm->addRow(label(text::kInfoCopyrightLabel, extended_), copyright_);
-  extendedForm->addRow(label(text::kInfoUrlLabel, extended_), url_);
-  extendedForm->addRow(label(text::kInfoEncodedByLabel, extended_), encodedBy_);
+  extendedForm->addRow(label(text::kInfoComposerLabel, composer_, extended_), composer_);
+  extendedForm->addRow(label(text::kInfoOrigArtistLabel, origArtist_, extended_), origArtist_);
+  extendedForm->addRow(label(text::kInfoCopyrightLabel, copyright_, extended_), copyright_);
+  extendedForm->addRow(label(text::kInfoUrlLabel, url_, extended_), url_);
+  extendedForm->addRow(label(text::kInfoEncodedByLabel, encodedBy_, extended_), encodedBy_);
   extendedLayout->addLayout(extendedForm);
 
+  // Made in the order they stand in the row, which is the order Tab visits them.
+  previous_ = MakeButton(text::kTrackInfoPreviousButton, "previousButton", this);
+  next_ = MakeButton(text::kTrackInfoNextButton, "nextButton", this);
+  more_ = MakeButton(text::kTrackInfoMoreButton, "moreButton", this);
   auto* ok = MakeButton(text::kTrackInfoOkButton, "okButton", this);
   ok->setDefault(true);
   auto* cancel = MakeButton(text::kTrackInfoCancelButton, "cancelButton", this);
-  more_ = MakeButton(text::kTrackInfoMoreButton, "moreButton", this);
-  previous_ = MakeButton(text::kTrackInfoPreviousButton, "previousButton", this);
-  next_ = MakeButton(text::kTrackInfoNextButton, "nextButton", this);
   connect(ok, &QPushButton::clicked, this, &TrackInfoDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &TrackInfoDialog::reject);
   connect(more_, &QPushButton::clicked, this, &TrackInfoDialog::ToggleExpanded);
@@ -118,6 +120,8 @@ TrackInfoDialog::TrackInfoDialog(TrackInfoEditor editor, QWidget* parent)
   title_->setMinimumWidth(title_->fontMetrics().averageCharWidth() * 48);
 
   extended_->setVisible(editor_.expanded());
+  // "<< &Less" keeps the letter of "&More >>", so it is reserved before the others choose.
+  AssignMnemonics(this, QString(MnemonicOf(Utf8(text::kTrackInfoLessButton))));
   Load();
 }
 

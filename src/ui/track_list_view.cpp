@@ -21,7 +21,22 @@ void TrackListDelegate::SetColours(const Settings& settings) {
 QWidget* TrackListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
   if (index.column() != 1) return nullptr;
-  return QStyledItemDelegate::createEditor(parent, option, index);
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  if (!editor) return nullptr;
+  // The edited row is the highlighted one: its text colour on the list's background,
+  // whatever the desktop's theme would have drawn there.
+  QPalette palette = editor->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Base, background_);
+    palette.setColor(group, QPalette::Window, background_);
+    palette.setColor(group, QPalette::Text, selectedText_);
+    palette.setColor(group, QPalette::WindowText, selectedText_);
+    palette.setColor(group, QPalette::Highlight, selectedText_);
+    palette.setColor(group, QPalette::HighlightedText, background_);
+  }
+  editor->setPalette(palette);
+  editor->setAutoFillBackground(true);
+  return editor;
 }
 
 void TrackListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -65,6 +80,8 @@ TrackListView::TrackListView(QWidget* parent) : QTreeWidget(parent), delegate_(n
   setEditTriggers(QAbstractItemView::SelectedClicked);
   setItemDelegate(delegate_);
   header()->setStretchLastSection(false);
+  // The title takes what the window gains or loses; the other columns keep their widths.
+  header()->setSectionResizeMode(1, QHeaderView::Stretch);
   header()->setDefaultAlignment(Qt::AlignCenter);
   connect(this, &QTreeWidget::itemChanged, this, &TrackListView::ItemChanged);
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {

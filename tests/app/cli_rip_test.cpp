@@ -262,6 +262,24 @@ TEST_F(CliRipTest, NoSettingOrDiscTextWritesOutsideTheOutputFolder) {
   EXPECT_EQ(made, std::vector<std::string>{temp / "out/##/##.WAV"});
 }
 
+// The rip log and CUE sheet, and the AccurateRip look-up, each follow their own switch.
+TEST_F(CliRipTest, TheRipLogAndTheLookUpFollowTheirSwitches) {
+  for (bool on : {false, true}) {
+    fs::remove_all(temp / "out");
+    test::HostileServer server({test::AnswerWhole("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")});
+    const std::string flag = on ? "1" : "0";
+    test::WriteWholeFile(temp / "home/Settings.ini", "[Verify]\nWriteLog=" + flag + "\nAccurateRipLookup=" + flag + "\n");
+    test::ProgramResult result =
+        Rip("--format wav --tracks 2 --rule '<number>' --album Album",
+            "SONVAREK_ACCURATERIP_SERVER=http://127.0.0.1:" + std::to_string(server.port()) + "/ar/");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(fs::exists(temp / "out/02.WAV")) << on;
+    EXPECT_EQ(fs::exists(temp / "out/Album.log"), on) << result.out;
+    EXPECT_EQ(fs::exists(temp / "out/Album.cue"), on) << result.out;
+    EXPECT_EQ(server.requests().empty(), !on) << result.out;
+  }
+}
+
 // Names past 255 bytes once failed only after the track was read, and the rip log and
 // play list after the whole rip.
 TEST_F(CliRipTest, NamesPastTheFileSystemLimitAreCutAtACharacterAndSaid) {

@@ -86,6 +86,30 @@ TEST_F(CdPlayerTest, PlayWhilePausedResumesWithoutRestarting) {
   EXPECT_EQ(player.timeText(), "00:05");
 }
 
+// The window's Pause toggles: the drive rests and goes on from where it rested, and the
+// status line says so at once; with nothing playing it does nothing.
+TEST_F(CdPlayerTest, PauseTogglesAndTheStatusLineSaysSoAtOnce) {
+  player.TogglePause();
+  EXPECT_FALSE(player.paused());
+  EXPECT_EQ(player.statusLine(), "Device: SONVAREK IMAGE DRIVE");
+  rows.highlighted = 1;
+  ASSERT_TRUE(player.PlayHighlighted());
+  Play(seconds(2));
+  player.TogglePause();
+  EXPECT_TRUE(player.paused());
+  EXPECT_EQ(player.statusLine(), "Paused : Song 2");
+  int32_t pausedAt = Absolute();
+  Play(seconds(2));
+  EXPECT_EQ(Absolute(), pausedAt);
+  EXPECT_EQ(player.statusLine(), "Paused : Song 2");
+  player.TogglePause();
+  EXPECT_FALSE(player.paused());
+  EXPECT_EQ(player.statusLine(), "Playing : Song 2");
+  Play(seconds(1));
+  EXPECT_GT(Absolute(), pausedAt);
+  EXPECT_EQ(player.timeText(), "00:03");
+}
+
 TEST_F(CdPlayerTest, NextAndPreviousWalkTheCheckedRows) {
   for (bool& checked : rows.checked) checked = false;
   rows.checked[1] = rows.checked[4] = true;

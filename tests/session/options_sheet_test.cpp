@@ -91,6 +91,9 @@ TEST_F(OptionsSheetTest, TheOutputPageRefusesAndNamesTheFieldToFocus) {
       {home / "out", "<title>" + accents, 95, OptionsField::None, "", "<title>" + accents},
       {"/" + std::string(200, 'd'), "<title>", 95, OptionsField::OutputFolder,
        "Please enter no more than 200 characters.", ""},
+      // A relative folder would follow the program's working folder around.
+      {"Music/rips", "<title>", 95, OptionsField::OutputFolder, "Please enter a full path that starts with /.", ""},
+      {"  ~/Music", "<title>", 95, OptionsField::OutputFolder, "Please enter a full path that starts with /.", ""},
   };
   for (const Case& c : cases) {
     notice.texts.clear();
@@ -240,6 +243,8 @@ Settings Distinctive(const Settings& base, const test::TempFolder& home, int var
   s.SecureMode = flag(false);
   s.SecureRetries = 7 + variant;
   s.AccurateRipServer = "http://ar" + v + ".example/";
+  s.AccurateRipLookup = flag(true);
+  s.WriteLog = flag(false);
   s.TextColor = 1 + 10 * variant;
   s.TextSelColor = 2 + 10 * variant;
   s.BackgroundColor = 3 + 10 * variant;
@@ -327,7 +332,7 @@ TEST_F(OptionsSheetTest, PagesShowTheSettingsAsTheirControlsDo) {
   EXPECT_EQ(result.settings->OggQuality, 1);
 }
 
-TEST_F(OptionsSheetTest, TheTemporaryFolderFallsBackToTheOneOfTheOpeningAndNeverRefuses) {
+TEST_F(OptionsSheetTest, TheTemporaryFolderFallsBackToTheOneOfTheOpeningAndRefusesOnlyARelativeOne) {
   const std::string unmakeable = Unmakeable();
   struct Case {
     std::string opened;
@@ -353,10 +358,21 @@ TEST_F(OptionsSheetTest, TheTemporaryFolderFallsBackToTheOneOfTheOpeningAndNever
                                    : std::vector<std::string>{})
         << c.typed;
   }
+  for (const char* relative : {"tmp", " ./scratch/"}) {
+    notice.texts.clear();
+    OptionsSheet sheet = Sheet();
+    sheet.misc2.temporaryFolder = relative;
+    OptionsAcceptance result = sheet.Accept(notice);
+    EXPECT_FALSE(result.accepted()) << relative;
+    EXPECT_EQ(result.page, OptionsPage::Misc2);
+    EXPECT_EQ(result.focus, OptionsField::TemporaryFolder);
+    EXPECT_EQ(notice.texts, std::vector<std::string>{"Please enter a full path that starts with /."});
+  }
 }
 
 // The spin boxes cannot show a number outside their range: the sheet opens and stores
-// its nearest end. A blank server turns the look-ups off.
+// its nearest end. The server is trimmed; look-ups asked for with no server go to the
+// usual one.
 TEST_F(OptionsSheetTest, VerifiedRipSettingsAreClampedAndTheServerTrimmed) {
   struct Case {
     int32_t offset;
@@ -379,13 +395,42 @@ TEST_F(OptionsSheetTest, VerifiedRipSettingsAreClampedAndTheServerTrimmed) {
     EXPECT_EQ(result.settings->ReadOffset, c.shownOffset) << c.offset;
     EXPECT_EQ(result.settings->SecureRetries, c.shownRetries) << c.retries;
   }
-  for (auto [typed, stored] : {std::pair{"  \t ", ""}, {" http://127.0.0.1:8080/ar/\t", "http://127.0.0.1:8080/ar/"}}) {
+  const std::string usual = Settings().AccurateRipServer;
+  struct ServerCase {
+    std::string typed;
+    bool lookup;
+    std::string stored;
+  } servers[] = {
+      {"  \t ", false, ""},
+      {"  \t ", true, usual},
+      {" http://127.0.0.1:8080/ar/\t", true, "http://127.0.0.1:8080/ar/"},
+      {"http://127.0.0.1:8080/ar/", false, "http://127.0.0.1:8080/ar/"},  // kept for the box's return
+  };
+  for (const ServerCase& c : servers) {
     OptionsSheet sheet = Sheet();
-    sheet.cdRom.accurateRipServer = typed;
+    sheet.cdRom.accurateRipServer = c.typed;
+    sheet.cdRom.accurateRipLookup = c.lookup;
     OptionsAcceptance result = sheet.Accept(notice);
     ASSERT_TRUE(result.accepted());
-    EXPECT_EQ(result.settings->AccurateRipServer, stored);
+    EXPECT_EQ(result.settings->AccurateRipServer, c.stored) << c.typed;
+    EXPECT_EQ(result.settings->AccurateRipLookup, c.lookup ? 1 : 0) << c.typed;
   }
+  EXPECT_TRUE(notice.texts.empty());
+}
+
+// A Settings.ini from before the look-up box turned look-ups off with an empty server:
+// the box opens unchecked and OK keeps them off.
+TEST_F(OptionsSheetTest, AnOldEmptyServerShowsAsLookUpsOff) {
+  ProfileFile old = ProfileFile::Parse("[Verify]\nAccurateRipServer=\n");
+  live = ReadSettings(old, folders);
+  OptionsSheet sheet = Sheet();
+  EXPECT_FALSE(sheet.cdRom.accurateRipLookup);
+  EXPECT_TRUE(sheet.cdRom.writeLog);
+  OptionsAcceptance result = sheet.Accept(notice);
+  ASSERT_TRUE(result.accepted());
+  EXPECT_EQ(result.settings->AccurateRipServer, "");
+  EXPECT_EQ(result.settings->AccurateRipLookup, 0);
+  EXPECT_EQ(result.settings->WriteLog, 1);
   EXPECT_TRUE(notice.texts.empty());
 }
 

@@ -47,7 +47,7 @@ TEST(TrackList, RowsNameTheirTracksWithTitleLengthAndSize) {
   EXPECT_EQ(list.Rows()[0], (TrackRow{1, "the (long) road [live]", "03:58", "40.04", true, false}));
   EXPECT_EQ(list.Rows()[3], (TrackRow{4, "FOURTH", "05:00", "50.55", true, false}));
   EXPECT_EQ(list.CheckedTracks(), (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(list.Highlighted(), std::nullopt);
+  EXPECT_EQ(list.Highlighted(), 0u);
 
   EXPECT_TRUE(TrackList::FromDisc(disc.record, disc.reading, false).CheckedTracks().empty());
 }

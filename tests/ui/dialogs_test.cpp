@@ -17,6 +17,7 @@
 #include "support/temp_folder.h"
 #include "ui/sample_disc_session.h"
 #include "ui/batch_window.h"
+#include "ui/dialog_support.h"
 #include "ui/log_window.h"
 #include "ui/query_window.h"
 #include "ui/submit_window.h"
@@ -35,6 +36,34 @@ class DialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Letters are handed out so that every control gets one: a given letter stays unless
+  // an earlier control has it, a short text is not left without one by longer texts
+  // taking its letters first, and a literal "&&" stays one shown ampersand.
+  void mnemonicsGoRoundEveryControl() {
+    QWidget dialog;
+    const QStringList given = {"&Open", "&Options", "Drum && Bass", "Save as", "Send", "SP", "Stop", "...", "Plain"};
+    QList<QPushButton*> buttons;
+    for (const QString& text : given) buttons << new QPushButton(text, &dialog);
+    const QString taken = AssignMnemonics(&dialog);
+    auto shown = [](const QString& text) {
+      QString plain;
+      for (qsizetype i = 0; i < text.size(); ++i) plain += text[text[i] == '&' && i + 1 < text.size() ? ++i : i];
+      return plain;
+    };
+    QCOMPARE(buttons[0]->text(), QString("&Open"));
+    QCOMPARE(buttons[7]->text(), QString("..."));
+    QString letters;
+    for (int i = 0; i < buttons.size(); ++i) {
+      QCOMPARE(shown(buttons[i]->text()), shown(given[i]));
+      if (i == 7) continue;
+      const QChar letter = MnemonicOf(buttons[i]->text());
+      QVERIFY2(!letter.isNull() && !letters.contains(letter), qPrintable(buttons[i]->text()));
+      letters += letter;
+    }
+    QCOMPARE(shown(buttons[2]->text()), QString("Drum & Bass"));
+    QCOMPARE(taken.size(), letters.size());
+  }
+
   // The log window reads the log once, at opening; "&Clear" empties log and list.
   void logWindowShowsClearsAndRereads() {
     JobLog log;

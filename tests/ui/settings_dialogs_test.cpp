@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QtTest>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "core/string_table.h"
 #include "ui/child_widget.h"
 #include "ui/desktop_program.h"
+#include "ui/mnemonics.h"
 #include "ui/disc_info_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/track_info_dialog.h"
@@ -115,6 +117,10 @@ class SettingsDialogsTest : public QObject {
       auto* secure = Child<QCheckBox>(dialog, "secureModeBox");
       auto* retries = Child<QSpinBox>(dialog, "secureRetriesSpin");
       auto* server = Child<QLineEdit>(dialog, "accurateRipServerEdit");
+      auto* lookup = Child<QCheckBox>(dialog, "accurateRipLookupBox");
+      auto* writeLog = Child<QCheckBox>(dialog, "writeLogBox");
+      QVERIFY(lookup->isChecked());
+      QVERIFY(writeLog->isChecked());
       QCOMPARE(offset->text(), QString("667 samples"));
       QCOMPARE(QPair(offset->minimum(), offset->maximum()), QPair(-5000, 5000));
       QCOMPARE(QPair(retries->minimum(), retries->maximum()), QPair(1, 32));
@@ -134,11 +140,21 @@ class SettingsDialogsTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), retries);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), lookup);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), server);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), writeLog);
       QTest::keyClick(&dialog, Qt::Key_I, Qt::AltModifier);
       QCOMPARE(QApplication::focusWidget(), retries);
-      QTest::keyClick(&dialog, Qt::Key_V, Qt::AltModifier);
-      QCOMPARE(QApplication::focusWidget(), server);
+      // The look-up box switches its server field with it.
+      QTest::keyClick(&dialog, MnemonicOf(lookup->text()).toLatin1(), Qt::AltModifier);
+      QTRY_VERIFY(!lookup->isChecked());  // a box's mnemonic clicks it a moment later
+      QVERIFY(!server->isEnabled());
+      QTest::keyClick(&dialog, MnemonicOf(lookup->text()).toLatin1(), Qt::AltModifier);
+      QTRY_VERIFY(server->isEnabled());
+      QTest::keyClick(&dialog, MnemonicOf(writeLog->text()).toLatin1(), Qt::AltModifier);
+      QTRY_VERIFY(!writeLog->isChecked());
 
       offset->setValue(-1234);
       retries->setValue(32);
@@ -150,6 +166,8 @@ class SettingsDialogsTest : public QObject {
     QCOMPARE(settings.SecureMode, 1);
     QCOMPARE(settings.SecureRetries, 32);
     QCOMPARE(settings.AccurateRipServer, std::string("http://127.0.0.1:8/other/"));
+    QCOMPARE(settings.AccurateRipLookup, 1);
+    QCOMPARE(settings.WriteLog, 0);
   }
 
   // Numbers from outside the spin boxes' ranges show, and are stored, as the nearest end.
@@ -177,24 +195,32 @@ class SettingsDialogsTest : public QObject {
     QTest::addColumn<QString>("ruleText");
     QTest::addColumn<QString>("bufferText");
     QTest::addColumn<QString>("leadingText");
+    QTest::addColumn<QString>("outputText");  // empty: as opened
+    QTest::addColumn<QString>("tempText");    // empty: as opened
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("message");
-    QTest::newRow("genre alone") << "<genre>" << "26" << "0" << int(OptionsPage::Output) << "namingRuleBox"
+    QTest::newRow("genre alone") << "<genre>" << "26" << "0" << "" << "" << int(OptionsPage::Output) << "namingRuleBox"
                                  << text::kNamingRuleNeedsToken;
-    QTest::newRow("output before CD-ROM") << "no token" << "0" << "0" << int(OptionsPage::Output) << "namingRuleBox"
+    QTest::newRow("output before CD-ROM") << "no token" << "0" << "0" << "" << "" << int(OptionsPage::Output) << "namingRuleBox"
                                           << text::kNamingRuleNeedsToken;
-    QTest::newRow("buffer 0") << "<year>" << "0" << "0" << int(OptionsPage::CdRom) << "bufferSizeEdit"
+    QTest::newRow("buffer 0") << "<year>" << "0" << "0" << "" << "" << int(OptionsPage::CdRom) << "bufferSizeEdit"
                               << "Please enter an integer between 1 and 255.";
-    QTest::newRow("buffer empty") << "<year>" << "" << "0" << int(OptionsPage::CdRom) << "bufferSizeEdit"
+    QTest::newRow("buffer empty") << "<year>" << "" << "0" << "" << "" << int(OptionsPage::CdRom) << "bufferSizeEdit"
                                   << "Please enter an integer between 1 and 255.";
-    QTest::newRow("leading 15001") << "<title>" << "26" << "15001" << int(OptionsPage::CdRom)
+    QTest::newRow("leading 15001") << "<title>" << "26" << "15001" << "" << "" << int(OptionsPage::CdRom)
                                    << "leadingFramesEdit" << "Please enter an integer between 0 and 15000.";
+    QTest::newRow("relative output folder") << "<title>" << "26" << "0" << "Music" << "" << int(OptionsPage::Output)
+                                            << "outputFolderEdit" << text::kOptionsFolderNotAbsolute;
+    QTest::newRow("relative temporary folder") << "<title>" << "26" << "0" << "" << "tmp" << int(OptionsPage::Misc2)
+                                               << "temporaryFolderEdit" << text::kOptionsFolderNotAbsolute;
   }
   void refusalShowsItsPage() {
     QFETCH(QString, ruleText);
     QFETCH(QString, bufferText);
     QFETCH(QString, leadingText);
+    QFETCH(QString, outputText);
+    QFETCH(QString, tempText);
     QFETCH(int, page);
     QFETCH(QString, focus);
     QFETCH(QString, message);
@@ -202,11 +228,13 @@ class SettingsDialogsTest : public QObject {
     RecordingNotice notice;
     auto dialog = SheetOf(program, notice);
     dialog->show();
-    dialog->ShowPage(OptionsPage::Misc2);
+    dialog->ShowPage(OptionsPage::Freedb);
     Child<QComboBox>(*dialog, "namingRuleBox")->setEditText(ruleText);
     Child<QLineEdit>(*dialog, "bufferSizeEdit")->setText(bufferText);
     Child<QCheckBox>(*dialog, "deleteSilenceBox")->setChecked(true);
     Child<QLineEdit>(*dialog, "leadingFramesEdit")->setText(leadingText);
+    if (!outputText.isEmpty()) Child<QLineEdit>(*dialog, "outputFolderEdit")->setText(outputText);
+    if (!tempText.isEmpty()) Child<QLineEdit>(*dialog, "temporaryFolderEdit")->setText(tempText);
     ClickOk(*dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->accepted());
@@ -308,6 +336,22 @@ class SettingsDialogsTest : public QObject {
     QVERIFY(dialog->accepted());
     QCOMPARE(dialog->accepted()->TextColor, 0x00CCBBAA);
     QCOMPARE(dialog->accepted()->BackgroundColor, Settings().BackgroundColor);
+  }
+
+  // The VBR quality list shows the stored quality itself (the scale of --vbr and the log):
+  // what is picked is what is stored.
+  void vbrQualityListShowsTheStoredQuality() {
+    Program program(test::kSampleCue, "[MP3]\nEnableVBR=1\nVBRQuality=3\n");
+    RecordingNotice notice;
+    auto dialog = SheetOf(program, notice);
+    auto* box = Child<QComboBox>(*dialog, "vbrQualityBox");
+    QCOMPARE(box->currentText(), QString("3"));
+    QCOMPARE(box->itemText(0), QString("0"));
+    QCOMPARE(box->itemText(box->count() - 1), QString("8"));
+    box->setCurrentIndex(box->findText("2"));
+    ClickOk(*dialog);
+    QVERIFY(dialog->accepted());
+    QCOMPARE(dialog->accepted()->VBRQuality, 2);
   }
 
   // " Advanced" sets the three header bits; its Cancel keeps them.
@@ -433,6 +477,74 @@ class SettingsDialogsTest : public QObject {
     }));
     QCOMPARE(program.session->disc().disc().entries[1].Artist, std::string("Ann"));
     QCOMPARE(program.session->disc().disc().entries[2].Artist, std::string());
+  }
+
+  // Every page of the sheet, the Advanced dialog and both information dialogs answer to
+  // Alt and a letter of their own per control, and the letter reaches its control.
+  void everyDialogControlHasALetterOfItsOwn() {
+    Program program(test::kSampleCue, kQuietRips);
+    RecordingNotice notice;
+    std::unique_ptr<OptionsDialog> sheet = SheetOf(program, notice);
+    auto* pages = sheet->findChild<QStackedWidget*>("pages");
+    for (int page = 0; page < pages->count(); ++page) {
+      QStringList problems = test::MnemonicProblems({pages->widget(page), Child<QDialogButtonBox>(*sheet, "buttons")});
+      QVERIFY2(problems.isEmpty(), qPrintable(QString::number(page) + ": " + problems.join(", ")));
+    }
+    test::WhenModal<QDialog> advanced([](QDialog& dialog) {
+      QStringList problems = test::MnemonicProblems({&dialog});
+      QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
+    });
+    Child<QPushButton>(*sheet, "advancedButton")->click();
+    QVERIFY(advanced.done());
+
+    QVERIFY(RunModal<DiscInfoDialog>(program, Command::DiscInfo, [](DiscInfoDialog& dialog) {
+      QStringList problems = test::MnemonicProblems({&dialog});
+      QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
+    }));
+    QVERIFY(RunModal<TrackInfoDialog>(program, Command::TrackInfo, [](TrackInfoDialog& dialog) {
+      QStringList problems = test::MnemonicProblems({&dialog});
+      QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
+      Child<QPushButton>(dialog, "moreButton")->click();  // "<< &Less" keeps a letter of its own too
+      problems = test::MnemonicProblems({&dialog});
+      QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
+      auto* year = Child<QLineEdit>(dialog, "yearEdit");
+      QLabel* yearLabel = nullptr;
+      for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->buddy() == year) yearLabel = label;
+      }
+      QVERIFY(yearLabel != nullptr);
+      QTest::keyClick(&dialog, MnemonicOf(yearLabel->text()).toLatin1(), Qt::AltModifier);
+      QTRY_VERIFY(year->hasFocus());
+    }));
+  }
+
+  // Tab walks the Track Information dialog as it reads: down the form, then along the buttons.
+  void trackInfoTabOrderFollowsTheLayout() {
+    Program program(test::kSampleCue, kQuietRips);
+    program.session->disc().tracks().Highlight(2);  // Previous and Next both enabled
+    QVERIFY(RunModal<TrackInfoDialog>(program, Command::TrackInfo, [](TrackInfoDialog& dialog) {
+      Child<QPushButton>(dialog, "moreButton")->click();
+      QTRY_VERIFY(Child<QLineEdit>(dialog, "composerEdit")->isVisible());
+      QWidget* start = Child<QLineEdit>(dialog, "titleEdit");
+      QStringList visited;
+      QPoint last(-1, -1);
+      QWidget* widget = start;
+      do {
+        bool stop = (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
+                    widget->focusProxy() == nullptr;
+        if (stop) {
+          QPoint place = widget->mapTo(&dialog, QPoint(0, widget->height() / 2));
+          bool below = place.y() > last.y() + 2;
+          bool right = std::abs(place.y() - last.y()) <= 2 && place.x() > last.x();
+          QVERIFY2(below || right, qPrintable(visited.join(" > ") + " > " + widget->objectName()));
+          visited << widget->objectName();
+          last = place;
+        }
+        widget = widget->nextInFocusChain();
+      } while (widget != start && visited.size() < 40);
+      QCOMPARE(visited.size(), 16);  // eleven fields, five buttons
+      dialog.reject();
+    }));
   }
 
   // "&More >>" shows the extended part and becomes "<< &Less".
