@@ -41,6 +41,9 @@ namespace {
 using test::kSampleCue;
 using Program = test::DesktopProgram;
 
+// The keys are tested, not the sound: the drive's own output plays without a sound server.
+constexpr char kDrivePlayback[] = "[CDROM]\nPlaybackOutput=1\n";
+
 // How far an icon's ink stands from `window` behind it: the mean difference in
 // lightness over its opaque pixels, 0 to 255.
 int InkContrast(const QIcon& icon, QIcon::Mode mode, const QColor& window) {
@@ -88,7 +91,7 @@ class MainWindowTest : public QObject {
   // A disc just read has its first row current, selected and under the keyboard: F2 opens
   // that track's information and Enter plays it, with no click first.
   void firstRowTakesTheKeysOnceTheDiscIsRead() {
-    Program program(kSampleCue);
+    Program program(kSampleCue, kDrivePlayback);
     QTreeWidget& list = program.list();
     QVERIFY(QTest::qWaitForWindowActive(program.window.get()));
     QCOMPARE(list.currentItem(), list.topLevelItem(0));
@@ -137,7 +140,7 @@ class MainWindowTest : public QObject {
   // Ctrl+Space pauses what plays and resumes it; the tool button shows the state and the
   // status line says "Paused" at once.
   void pauseKeyTogglesPlayback() {
-    Program program(kSampleCue);
+    Program program(kSampleCue, kDrivePlayback);
     QVERIFY(QTest::qWaitForWindowActive(program.window.get()));
     QAction* pause = program.window->action(Command::Pause);
     auto* status = program.window->findChild<QLabel*>("deviceLine");
