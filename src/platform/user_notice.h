@@ -16,7 +16,7 @@ class UserNotice {
  public:
   virtual ~UserNotice() = default;
   virtual void Show(std::string_view text, NoticeKind kind) = 0;
-  // A question with its answers (buttons, the first one the default). Returns the
+  // A question with its answers (buttons; Enter, like Escape, takes the last). Returns the
   // index of the answer chosen; the last answer, which must be the one that changes
   // nothing, when the question is closed unanswered or cannot be asked here.
   virtual size_t Ask(std::string_view text, const std::vector<std::string_view>& answers) {

@@ -29,7 +29,9 @@ size_t MessageBoxNotice::Ask(std::string_view text, const std::vector<std::strin
     const std::string_view answer = answers[i];
     buttons.push_back(box.addButton(QString::fromUtf8(answer.data(), static_cast<qsizetype>(answer.size())), role));
   }
-  box.setDefaultButton(buttons.front());
+  // Enter, like Escape, takes the answer that changes nothing: a key pressed by habit
+  // must not replace a user's files.
+  box.setDefaultButton(buttons.back());
   box.setEscapeButton(buttons.back());
   box.exec();
   for (size_t i = 0; i < buttons.size(); ++i) {

@@ -51,15 +51,17 @@ class ExistingOutputsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The question is a message box with one button per answer; Escape is the last one.
+  // The question is a message box with one button per answer; Escape and Enter both
+  // take the last one, so a key pressed by habit replaces nothing.
   void theQuestionIsAMessageBoxWithTheAnswersAsButtons() {
     const std::vector<std::string_view> answers{text::kOverwriteAnswer, text::kSkipTracksAnswer, text::kCancelAnswer};
-    for (size_t click = 0; click <= answers.size(); ++click) {
+    for (size_t click = 0; click <= answers.size() + 1; ++click) {
       MessageBoxNotice notice;
       QStringList buttons;
       test::WhenModal<QMessageBox> answer([&](QMessageBox& box) {
         for (QAbstractButton* button : box.buttons()) buttons << button->text();
         if (click == answers.size()) return QTest::keyClick(&box, Qt::Key_Escape);
+        if (click > answers.size()) return QTest::keyClick(&box, Qt::Key_Return);
         for (QAbstractButton* button : box.buttons()) {
           if (button->text() == QString::fromUtf8(answers[click].data())) button->click();
         }

@@ -6,14 +6,17 @@
 // disc. Run under a display (tools/take-screenshots starts Xvfb and the server).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "cdrom/scsi_driver.h"
 #include "core/window_messages.h"
 #include "freedb/cddb_request.h"
 #include "session/program_session.h"
@@ -162,10 +165,23 @@ int main(int argc, char** argv) {
   ripLogWindow->close();
   batch->close();
 
+  // The same track extracted once more: its file is there, so the program asks first.
+  bool asked = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || asked) return;
+    asked = true;
+    Save(box, out + "/overwrite-question.png");
+    box->reject();
+  });
+  poll.start(50);
+  window.action(MainWindow::Command::Extract)->trigger();
+  poll.stop();
+  if (!asked) return 1;
+
   // The options sheet, page by page, and the two information dialogs.
-  std::vector<std::string> units;
-  for (const DeviceRecord& unit : disc.Units()) units.push_back(unit.DisplayName());
-  OptionsDialog options(session.settings(), units, session.folders(), notice, &window);
+  OptionsDialog options(session.settings(), UnitLabels(disc.Units()), session.folders(), notice, &window);
   options.show();
   const char* pageFiles[] = {"output", "mp3", "ogg", "freedb", "cdrom", "appearance", "misc1", "misc2"};
   for (int page = 0; page < 8; ++page) {
