@@ -12,6 +12,7 @@ cue=$3
 
 fail() {
   echo "FAIL: $*" >&2
+  [[ -s ${work:-}/app.log ]] && { echo "The program said:" >&2; tail -n 40 "$work/app.log" >&2; }
   exit 1
 }
 for tool in Xvfb xdotool sha256sum; do
@@ -49,6 +50,11 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
 
+# libxkbcommon-x11 gives strndup a name without a terminating NUL, as strndup allows, which
+# the sanitizer's strict string checks take for an overflow; our own code is checked by the
+# other suites with them on.
+[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/xcb_leaks.supp"
 SONVAREK_CD_IMAGE=$cue QT_QPA_PLATFORM=xcb "$maker" --home "$work/home" >"$work/app.log" 2>&1 &
 app_pid=$!
 

@@ -99,17 +99,35 @@ class WindowKeysTest(unittest.TestCase):
             "SONVAREK_ACCURATERIP_SERVER": "",
             "LANG": "C.UTF-8",
         }
-        # A sanitized build keeps the options the test run gave it.
+        # A sanitized build keeps the options the test run gave it, but for the strict
+        # string checks: libxkbcommon-x11 gives strndup a name without a terminating NUL,
+        # as strndup allows, which they take for an overflow.
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 self.environment[name] = os.environ[name]
+        if "ASAN_OPTIONS" in self.environment:
+            self.environment["ASAN_OPTIONS"] += ":strict_string_checks=0"
+        # What libdbus keeps at exit is not the program's leak.
+        suppressions = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "xcb_leaks.supp")
+        self.environment["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), suppressions]))
+        self.log = open(os.path.join(self.folder, "program.log"), "wb")
         self.program = subprocess.Popen([PROGRAM, "--home", self.home], env=self.environment,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.main = wait_for(lambda: self.windows("^" + MAIN_CAPTION + "$"), "the main window")[0]
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.main = wait_for(self.main_window, "the main window")[0]
         # Without a window manager nothing gives the window the keyboard; a person's click would.
         self.xdotool("windowfocus", "--sync", self.main)
 
+    def main_window(self):
+        if self.program.poll() is not None:
+            self.log.flush()
+            with open(self.log.name, "rb") as said:
+                output = said.read()[-4000:].decode(errors="replace")
+            raise AssertionError("the program ended with status %d before its window showed:\n%s"
+                                 % (self.program.returncode, output))
+        return self.windows("^" + MAIN_CAPTION + "$")
+
     def tearDown(self):
+        self.log.close()
         if self.program.poll() is None:
             self.program.send_signal(signal.SIGTERM)
             try:
@@ -152,29 +170,45 @@ class WindowKeysTest(unittest.TestCase):
         rows = range(height - 16, height - 4)
         return b"".join(pixels[y * bytes_per_line + bytes_per_line // 2:(y + 1) * bytes_per_line] for y in rows)
 
+    def status_changed_from(self, before, what):
+        """The status bar once it differs from `before` and has stopped changing: a capture
+        taken while it is being redrawn would compare as a state of its own."""
+        def settled():
+            line = self.status_line()
+            if line == before:
+                return None
+            time.sleep(0.3)
+            return line if self.status_line() == line else None
+        return wait_for(settled, what)
+
     def wait_gone(self, pattern, what):
         wait_for(lambda: not self.windows(pattern), what + " to close")
+
+    def escape_from(self, pattern, what):
+        """Escape in the dialog, once it has the keyboard: without a window manager a new
+        window gets it only when the program asks, a moment after it shows."""
+        dialog = wait_for(lambda: self.windows(pattern), what)[0]
+        self.xdotool("windowfocus", "--sync", dialog)
+        self.press("Escape")
+        self.wait_gone(pattern, what)
 
     def test_f2_at_once_after_the_disc_is_read_opens_the_first_track(self):
         self.press("F2")
         wait_for(lambda: self.windows(TRACK_INFO_FIRST), "Track Information of track 1 after F2")
-        self.press("Escape")
-        self.wait_gone(TRACK_INFO_FIRST, "Track Information")
+        self.escape_from(TRACK_INFO_FIRST, "Track Information")
 
     def test_menus_answer_to_their_letters(self):
         # Alt+E, then T: Edit, Track Info, on the row that is current from the start.
         self.open_menu("alt+e")
         self.press("t")
         wait_for(lambda: self.windows(TRACK_INFO_FIRST), "Track Information after Alt+E, T")
-        self.press("Escape")
-        self.wait_gone(TRACK_INFO_FIRST, "Track Information")
+        self.escape_from(TRACK_INFO_FIRST, "Track Information")
         # Alt+E, D: Disc Info.
         self.xdotool("windowfocus", "--sync", self.main)
         self.open_menu("alt+e")
         self.press("d")
         wait_for(lambda: self.windows("^Disc Info$"), "Disc Info after Alt+E, D")
-        self.press("Escape")
-        self.wait_gone("^Disc Info$", "Disc Info")
+        self.escape_from("^Disc Info$", "Disc Info")
 
     def test_alt_f_then_x_ends_the_program_and_saves_its_settings(self):
         self.open_menu("alt+f")
@@ -190,12 +224,12 @@ class WindowKeysTest(unittest.TestCase):
         self.xdotool("mousemove", "0", "0")  # no tool tip or status tip under the pointer
         idle = self.status_line()
         self.press("Down", "Down", "Down", "Return")  # the long fourth track
-        playing = wait_for(lambda: (line := self.status_line()) != idle and line, "the status to say Playing")
+        playing = self.status_changed_from(idle, "the status to say Playing")
         self.press("ctrl+space")
-        paused = wait_for(lambda: (line := self.status_line()) != playing and line, "the status to say Paused")
+        paused = self.status_changed_from(playing, "the status to say Paused")
         self.assertNotEqual(paused, idle)
         self.press("ctrl+space")
-        resumed = wait_for(lambda: (line := self.status_line()) != paused and line, "the status to say Playing again")
+        resumed = self.status_changed_from(paused, "the status to say Playing again")
         self.assertEqual(resumed, playing)
 
     def test_a_window_saved_on_a_larger_screen_opens_whole_on_this_one(self):
