@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -168,6 +169,20 @@ bool LooksLikeAddress(const std::string& host) {
   return std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
+// A name no resolver can answer: an empty label, a label over 63 bytes or a name over 253.
+// It fails here, as the resolver would fail it, without a look-up.
+bool CannotBeAName(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  if (host.empty() || host.size() > 253) return true;
+  for (size_t start = 0;;) {
+    const size_t dot = host.find('.', start);
+    const size_t length = (dot == std::string_view::npos ? host.size() : dot) - start;
+    if (length == 0 || length > 63) return true;
+    if (dot == std::string_view::npos) return false;
+    start = dot + 1;
+  }
+}
+
 int LookupErrorNumber(int gaiError) {
   switch (gaiError) {
     case EAI_NONAME:
@@ -208,6 +223,7 @@ StageEnd ParseAddress(const std::string& host, in_addr* address) {
 StageEnd LookUp(const std::string& host, const ManualResetEvent& cancel, const TcpExchangeLimits& limits,
                 Clock::time_point overall, in_addr* address) {
   if (SONVAREK_TCP_TSAN && LooksLikeAddress(host)) return ParseAddress(host, address);
+  if (!LooksLikeAddress(host) && CannotBeAName(host)) return Failure(LookupErrorNumber(EAI_NONAME));
   Lookup lookup(new LookupBlock{host, {}, {}});
   lookup->hints.ai_family = AF_INET;
   lookup->hints.ai_socktype = SOCK_STREAM;

@@ -276,9 +276,13 @@ TEST(TcpExchange, ACancelAlreadySetEndsBeforeAnyConnection) {
 // reach the name service, so these fail locally without a DNS query; so does a name
 // with a label longer than DNS allows, which the resolver refuses before asking anyone.
 TEST(TcpExchange, AnAddressThatDoesNotParseFailsTheLookUp) {
-  const std::string overlong = std::string(64, 'x') + ".invalid";
+  // Names that no resolver could answer are refused without asking one.
+  const std::string overlongLabel = std::string(64, 'x') + ".invalid";
+  std::string overlongName;
+  while (overlongName.size() < 254) overlongName += "abcdefgh.";
   for (const std::string& host : {std::string(), std::string("999.999.999.999"), std::string("1.2.3.4.5"),
-                                  std::string("127..1"), overlong}) {
+                                  std::string("127..1"), overlongLabel, overlongName + "invalid",
+                                  std::string("a..invalid"), std::string(".invalid")}) {
     SCOPED_TRACE(host);
     std::vector<TcpStage> stages;
     ManualResetEvent cancel;
