@@ -513,6 +513,9 @@ class SettingsDialogsTest : public QObject {
         if (label->buddy() == year) yearLabel = label;
       }
       QVERIFY(yearLabel != nullptr);
+      // A letter reaches only the active window; on a loaded machine the dialog becomes
+      // active a moment after it shows.
+      QVERIFY(QTest::qWaitForWindowActive(&dialog));
       QTest::keyClick(&dialog, MnemonicOf(yearLabel->text()).toLatin1(), Qt::AltModifier);
       QTRY_VERIFY(year->hasFocus());
     }));
