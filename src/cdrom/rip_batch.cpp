@@ -40,6 +40,8 @@ std::string EncoderSettingsText(const Settings& settings) {
   switch (OutputFormatOf(settings)) {
     case OutputFormat::Wav: return text::kRipLogPcm;
     case OutputFormat::Ogg: return FormatText(text::kRipLogOggQuality, settings.OggQuality / 100.0);
+    case OutputFormat::Flac: return FormatText(text::kRipLogFlacLevel, settings.FlacLevel);
+    case OutputFormat::Opus: return FormatText(text::kRipLogOpusBitrate, settings.OpusBitrate);
     case OutputFormat::Mp3: break;
   }
   if (settings.EnableVBR != 0) return FormatText(text::kRipLogMp3Vbr, settings.VBRQuality, kbps(settings.MaxBitRate));
@@ -50,6 +52,8 @@ const char* FormatName(OutputFormat format) {
   switch (format) {
     case OutputFormat::Wav: return "WAV";
     case OutputFormat::Ogg: return "Ogg Vorbis";
+    case OutputFormat::Flac: return "FLAC";
+    case OutputFormat::Opus: return "Opus";
     case OutputFormat::Mp3: break;
   }
   return "MP3";

@@ -89,6 +89,7 @@ ConversionJob MakeTrackJob(const DiscRecord& disc, int track, std::string_view s
   job.endSector = disc.tracks[track].endSector;
   job.sourceName = shownTitle;
   job.trackIndex = track - 1;
+  job.trackTotal = disc.TrackCount();
   job.tags = disc.entries[track];
   return job;
 }

@@ -59,6 +59,7 @@ struct ConversionJob {
   std::string outputFolder; // set by the worker: the effective output folder used
   uint32_t startTicks = 0;  // set by the worker: ms tick count when extraction began
   int32_t trackIndex = -1;  // track number − 1; −1 for a file job
+  int32_t trackTotal = 0;   // CD: the disc's number of tracks; 0 for a file job
   TagSet tags;              // CD: copy of the track's entry; file: empty
 };
 
@@ -94,7 +95,7 @@ void SetDiscInfo(DiscRecord& disc, std::string_view artist, std::string_view alb
 void SetRevision(DiscRecord& disc, bool hasRevision, int32_t revision);
 
 // The job for track n (1..TrackCount()): its sectors, the given shown title,
-// trackIndex n − 1 and a copy of entry n's tags.
+// trackIndex n − 1, the disc's track count and a copy of entry n's tags.
 ConversionJob MakeTrackJob(const DiscRecord& disc, int track, std::string_view shownTitle);
 
 // The job for one file of a file batch: no sectors, trackIndex −1, empty tags.

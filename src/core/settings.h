@@ -7,7 +7,7 @@
 namespace sonvarek {
 
 // The format of ripped tracks; the setting keeps its number in the file.
-enum class OutputFormat : int32_t { Mp3 = 0, Wav = 1, Ogg = 2 };
+enum class OutputFormat : int32_t { Mp3 = 0, Wav = 1, Ogg = 2, Flac = 3, Opus = 4 };
 
 // Every user setting, named as its key in Settings.ini. Booleans are integers
 // (non-zero is on); colours are 0x00BBGGRR.
@@ -29,7 +29,7 @@ struct Settings {
 
   // [General]
   std::string OutputFolder;
-  int32_t OutputFormat = 0;  // an OutputFormat: 0 MP3, 1 WAV, 2 Ogg Vorbis
+  int32_t OutputFormat = 0;  // an OutputFormat: 0 MP3, 1 WAV, 2 Ogg Vorbis, 3 FLAC, 4 Opus
 
   // [CDROM]
   int32_t CDROMDriver = 0;
@@ -73,11 +73,20 @@ struct Settings {
   int32_t bUseASPI = 0;
   int32_t AutoSelectAll = 1;
   int32_t bOpenOutputFolder = 1;
+  // An MP3's encoder delay and padding (LAME's Info frame) are cut when it is decoded.
+  int32_t GaplessDecoding = 1;
 
   // [Ogg Vorbis]
   int32_t OggQuality = 50;  // key "Quality"
   // Which Vorbis comments are written, keys "Title" … "TrackNo" in this order.
   std::array<int32_t, 12> OggComment = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+  // [FLAC]
+  int32_t FlacLevel = 5;   // key "Level": libFLAC's compression level, 0..8
+  int32_t FlacVerify = 0;  // key "Verify": libFLAC decodes what it made and compares while encoding
+
+  // [Opus]
+  int32_t OpusBitrate = 160;  // key "Bitrate", kbit/s, 6..510
 
   // [CDDB]
   std::string Server = "gnudb.gnudb.org";
@@ -111,7 +120,7 @@ inline constexpr std::array<const char*, 12> kOggCommentKeys = {
     "Title", "Artist", "Album", "Year", "Genre", "Comment", "Composer", "Orig.Artist",
     "Copyright", "URL", "EncodedBy", "TrackNo"};
 
-// The OutputFormat setting as its enum (the loader keeps it within 0..2).
+// The OutputFormat setting as its enum (the loader keeps it within 0..4).
 inline OutputFormat OutputFormatOf(const Settings& settings) {
   return static_cast<OutputFormat>(settings.OutputFormat);
 }

@@ -48,7 +48,7 @@ int32_t BelowBecomes(int32_t value) {
 
 int32_t CorrectWindowWidth(int32_t value) { return value < 420 ? 420 : value > 800 ? 600 : value; }
 int32_t CorrectWindowHeight(int32_t value) { return value < 352 ? 352 : value > 600 ? 380 : value; }
-int32_t CorrectOutputFormat(int32_t value) { return value == 0 || value == 1 || value == 2 ? value : 0; }
+int32_t CorrectOutputFormat(int32_t value) { return value >= 0 && value <= 4 ? value : 0; }
 
 #define SETTING(member) ([](Settings& s) -> auto& { return s.member; })
 
@@ -123,6 +123,10 @@ const std::vector<Key>& SettingKeys() {
       k.push_back(IntKey{"Ogg Vorbis", kOggCommentKeys[i], [i](Settings& s) -> int32_t& { return s.OggComment[i]; }});
     }
 
+    k.push_back(IntKey{"FLAC", "Level", SETTING(FlacLevel), OutsideBecomes<0, 8, 5>});
+    k.push_back(IntKey{"FLAC", "Verify", SETTING(FlacVerify), OutsideBecomes<0, 1, 0>});
+    k.push_back(IntKey{"Opus", "Bitrate", SETTING(OpusBitrate), OutsideBecomes<6, 510, 160>});
+
     k.push_back(StringKey{"Verify", "AccurateRipServer", SETTING(AccurateRipServer)});
     k.push_back(IntKey{"Verify", "AccurateRipLookup", SETTING(AccurateRipLookup), OutsideBecomes<0, 1, 1>});
     k.push_back(IntKey{"Verify", "WriteLog", SETTING(WriteLog), OutsideBecomes<0, 1, 1>});
@@ -140,6 +144,7 @@ const std::vector<Key>& SettingKeys() {
     k.push_back(IntKey{"Misc", "bUseASPI", SETTING(bUseASPI)});
     k.push_back(IntKey{"Misc", "AutoSelectAll", SETTING(AutoSelectAll)});
     k.push_back(IntKey{"Misc", "bOpenOutputFolder", SETTING(bOpenOutputFolder)});
+    k.push_back(IntKey{"Misc", "GaplessDecoding", SETTING(GaplessDecoding), OutsideBecomes<0, 1, 1>});
     return k;
   }();
   return keys;

@@ -50,6 +50,8 @@ inline constexpr char kBatchButtonAbort[] = "&Abort";
 inline constexpr char kBatchButtonClose[] = "Close";
 inline constexpr char kGroupEncodingMp3[] = "Encoding WAV to MP3";
 inline constexpr char kGroupEncodingOgg[] = "Encoding WAV to Ogg";
+inline constexpr char kGroupEncodingFlac[] = "Encoding WAV to FLAC";
+inline constexpr char kGroupEncodingOpus[] = "Encoding WAV to Opus";
 inline constexpr char kGroupExtracting[] = "Extracting CDDA";
 inline constexpr char kGroupNormalizing[] = "Normalizing WAV";
 inline constexpr char kGroupSeekingPeak[] = "Seeking Volume Peak";
@@ -558,6 +560,8 @@ inline constexpr char kCantOpenHelp[] = "The manual %s could not be opened.";
 inline constexpr char kCantOpenHomePage[] = "The home page %s could not be opened.";
 inline constexpr char kFileDialogEncodeMp3[] = "Encode WAV to MP3";
 inline constexpr char kFileDialogEncodeOgg[] = "Encode WAV to OGG";
+inline constexpr char kFileDialogEncodeFlac[] = "Encode WAV to FLAC";
+inline constexpr char kFileDialogEncodeOpus[] = "Encode WAV to Opus";
 inline constexpr char kFileDialogDecode[] = "Decode MP3 to WAV";
 inline constexpr char kFileDialogNormalize[] = "Normalize WAV Files";
 inline constexpr char kFileFilterWave[] = "Wave files(*.wav)";
@@ -627,7 +631,8 @@ inline constexpr const char* kOptionsNamingRulePresets[] = {
     "<artist>-<title>", "<artist>-<album>-<title>", "<artist>\\<title>", "<artist>\\<number>-<title>",
     "<artist>\\<album>\\<title>", "<artist>\\<album>\\<number>-<title>"};
 inline constexpr char kOptionsOutputFormatLabel[] = "Output Format";
-inline constexpr const char* kOptionsOutputFormats[] = {"MP3 Files(*.MP3)", "Wave files(*.wav)", "Ogg Vorbis(*.ogg)"};
+inline constexpr const char* kOptionsOutputFormats[] = {"MP3 Files(*.MP3)", "Wave files(*.wav)", "Ogg Vorbis(*.ogg)",
+                                                        "FLAC(*.flac)", "Opus(*.opus)"};
 inline constexpr char kOptionsNormalizeTo[] = "Normalize to ";
 inline constexpr char kOptionsPercent[] = "%";
 inline constexpr char kOptionsEncoderEngineLabel[] = "&Encoder Engine:";
@@ -790,6 +795,8 @@ inline constexpr char kAccurateRipTooLarge[] = "The answer of the AccurateRip se
 // What the rip log says of the output format's settings.
 inline constexpr char kRipLogPcm[] = "16-bit PCM, 44.1 kHz, stereo";
 inline constexpr char kRipLogOggQuality[] = "quality %.2f";
+inline constexpr char kRipLogFlacLevel[] = "compression level %d";
+inline constexpr char kRipLogOpusBitrate[] = "%d kbit/s";
 inline constexpr char kRipLogMp3Vbr[] = "VBR quality %d, at most %u kbit/s";
 inline constexpr char kRipLogMp3Cbr[] = "%u kbit/s CBR";
 // The rip's end: the verdict of each track for the batch window and the job log.

@@ -35,10 +35,10 @@ enum class Message : uint32_t {
 // wParam of JobPhase: what starts.
 enum class JobPhaseCode : int64_t { JobStarts = 0, Normalizing = 1, SeekingPeak = 2 };
 // wParam of EncodePhase: the encoder.
-enum class EncoderCode : int64_t { Mp3 = 0, Ogg = 1 };
+enum class EncoderCode : int64_t { Mp3 = 0, Ogg = 1, Flac = 2, Opus = 3 };
 // wParam and lParam of StartWorker: a rip or a file batch, and which file batch.
 enum class StartSourceCode : int64_t { CdRip = 0, Files = 1 };
-enum class StartBatchCode : int64_t { Decode = 1, Normalize = 2, EncodeOgg = 3, EncodeMp3 = 4 };
+enum class StartBatchCode : int64_t { Decode = 1, Normalize = 2, EncodeOgg = 3, EncodeMp3 = 4, EncodeFlac = 5, EncodeOpus = 6 };
 
 // The number a code travels as in a message.
 template <typename Code>

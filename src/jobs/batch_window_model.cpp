@@ -12,7 +12,14 @@ namespace sonvarek {
 namespace {
 
 bool EncodesFiles(BatchKind kind) {
-  return kind == BatchKind::EncodeMp3 || kind == BatchKind::EncodeOgg || kind == BatchKind::Decode;
+  return kind != BatchKind::CdRip && kind != BatchKind::Normalize;
+}
+
+const char* EncodingGroupText(int64_t encoder) {
+  if (encoder == Wire(EncoderCode::Ogg)) return text::kGroupEncodingOgg;
+  if (encoder == Wire(EncoderCode::Flac)) return text::kGroupEncodingFlac;
+  if (encoder == Wire(EncoderCode::Opus)) return text::kGroupEncodingOpus;
+  return text::kGroupEncodingMp3;
 }
 
 // The time left is said only once this share of the batch is done and this much time
@@ -76,10 +83,17 @@ WindowMessage BatchWindowModel::Initialise() {
       encode_.groupText = text::kGroupNormalizeFiles;
       return StartWorker(StartSourceCode::Files, StartBatchCode::Normalize);
     case BatchKind::EncodeMp3:
+      pane_ = BatchPane::EncodeProgress;
+      return StartWorker(StartSourceCode::Files, StartBatchCode::EncodeMp3);
     case BatchKind::EncodeOgg:
       pane_ = BatchPane::EncodeProgress;
-      return StartWorker(StartSourceCode::Files,
-                         kind_ == BatchKind::EncodeOgg ? StartBatchCode::EncodeOgg : StartBatchCode::EncodeMp3);
+      return StartWorker(StartSourceCode::Files, StartBatchCode::EncodeOgg);
+    case BatchKind::EncodeFlac:
+      pane_ = BatchPane::EncodeProgress;
+      return StartWorker(StartSourceCode::Files, StartBatchCode::EncodeFlac);
+    case BatchKind::EncodeOpus:
+      pane_ = BatchPane::EncodeProgress;
+      return StartWorker(StartSourceCode::Files, StartBatchCode::EncodeOpus);
     case BatchKind::CdRip:
       pane_ = BatchPane::ExtractProgress;
       return StartWorker(StartSourceCode::CdRip, StartBatchCode::EncodeMp3);
@@ -143,9 +157,9 @@ void BatchWindowModel::ShowNormalizing(int64_t phase, const std::string& name) {
   StartPhase();
 }
 
-void BatchWindowModel::ShowEncoding(bool ogg, const std::string& name) {
+void BatchWindowModel::ShowEncoding(int64_t encoder, const std::string& name) {
   title_ = Title(text::kBatchTitleEncoding, index_, name);
-  encode_.groupText = ogg ? text::kGroupEncodingOgg : text::kGroupEncodingMp3;
+  encode_.groupText = EncodingGroupText(encoder);
   pane_ = BatchPane::EncodeProgress;
   StartPhase();
 }
@@ -195,7 +209,7 @@ void BatchWindowModel::Handle(const WindowMessage& message) {
         ShowNormalizing(message.wParam, message.text);
       }
       break;
-    case Message::EncodePhase: ShowEncoding(message.wParam == Wire(EncoderCode::Ogg), message.text); break;
+    case Message::EncodePhase: ShowEncoding(message.wParam, message.text); break;
     case Message::DecodePhase: ShowDecoding(message.text); break;
     case Message::ExtractProgress: TakeProgress(extract_, message.wParam, message.lParam); break;
     case Message::EncodeProgress: TakeProgress(encode_, message.wParam, message.lParam); break;

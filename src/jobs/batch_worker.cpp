@@ -65,6 +65,27 @@ Next NoteTrackOutcome(ConversionBatch& batch, Next next) {
   return next;
 }
 
+// The step that encodes a rip's track, none for WAV (the extraction wrote the output).
+const JobStep* RipEncodingStep(const StepTable& steps, OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Mp3: return &steps.encodeMp3;
+    case OutputFormat::Ogg: return &steps.encodeOgg;
+    case OutputFormat::Flac: return &steps.encodeFlac;
+    case OutputFormat::Opus: return &steps.encodeOpus;
+    case OutputFormat::Wav: break;
+  }
+  return nullptr;
+}
+
+const JobStep& FileEncodingStep(const StepTable& steps, BatchKind kind) {
+  switch (kind) {
+    case BatchKind::EncodeOgg: return steps.encodeOgg;
+    case BatchKind::EncodeFlac: return steps.encodeFlac;
+    case BatchKind::EncodeOpus: return steps.encodeOpus;
+    default: return steps.encodeMp3;
+  }
+}
+
 Next RipSteps(ConversionBatch& batch, const StepTable& steps) {
   ConversionJob& job = batch.CurrentJob();
   TemporaryWavOfJob temporary(batch);
@@ -72,9 +93,8 @@ Next RipSteps(ConversionBatch& batch, const StepTable& steps) {
   if (batch.mainWindow != nullptr) batch.mainWindow->Post({Message::SelectTrackRow, job.trackIndex, 0, {}});
   Next next = AfterStep(batch, steps.extract(batch));
   if (next != Next::Continue) return next;
-  if (batch.outputFormat == OutputFormat::Mp3) return AfterStep(batch, steps.encodeMp3(batch));
-  if (batch.outputFormat == OutputFormat::Ogg) return AfterStep(batch, steps.encodeOgg(batch));
-  return Next::Continue;
+  const JobStep* encode = RipEncodingStep(steps, batch.outputFormat);
+  return encode == nullptr ? Next::Continue : AfterStep(batch, (*encode)(batch));
 }
 
 Next RipJob(ConversionBatch& batch, const StepTable& steps) { return NoteTrackOutcome(batch, RipSteps(batch, steps)); }
@@ -90,7 +110,7 @@ void EndRip(ConversionBatch& batch, const StepTable& steps, bool succeeded) {
 
 Next EncodeJob(ConversionBatch& batch, const StepTable& steps) {
   SendJobStarts(batch, batch.CurrentJob());
-  return AfterStep(batch, batch.oggOutput() ? steps.encodeOgg(batch) : steps.encodeMp3(batch));
+  return AfterStep(batch, FileEncodingStep(steps, batch.kind)(batch));
 }
 
 Next DecodeJob(ConversionBatch& batch, const StepTable& steps) {
@@ -187,7 +207,9 @@ void RunBatch(ConversionBatch& batch, const StepTable& steps) {
     switch (kind) {
       case BatchKind::CdRip: next = RipJob(batch, steps); break;
       case BatchKind::EncodeMp3:
-      case BatchKind::EncodeOgg: next = EncodeJob(batch, steps); break;
+      case BatchKind::EncodeOgg:
+      case BatchKind::EncodeFlac:
+      case BatchKind::EncodeOpus: next = EncodeJob(batch, steps); break;
       case BatchKind::Decode: next = DecodeJob(batch, steps); break;
       case BatchKind::Normalize: next = NormalizeJob(batch, steps); break;
     }

@@ -65,7 +65,9 @@ int PhasesPerJob(const ConversionBatch& batch) {
     case BatchKind::Decode: return 1 + normalizing;
     case BatchKind::Normalize: return 2;  // seeking the peak, then scaling
     case BatchKind::EncodeMp3:
-    case BatchKind::EncodeOgg: return 1;
+    case BatchKind::EncodeOgg:
+    case BatchKind::EncodeFlac:
+    case BatchKind::EncodeOpus: return 1;
   }
   return 1;
 }

@@ -26,7 +26,9 @@ enum class BatchKind {
   CdRip,      // extract each checked track, then encode it in the output format
   EncodeMp3,  // WAV files to MP3
   EncodeOgg,  // WAV files to Ogg Vorbis
-  Decode,     // MP3 files to WAV
+  EncodeFlac, // WAV files to FLAC
+  EncodeOpus, // WAV files to Opus
+  Decode,     // MP3, FLAC, Ogg Vorbis and Opus files to WAV
   Normalize,  // WAV files normalized in place
 };
 
@@ -68,7 +70,6 @@ struct ConversionBatch {
 
   // The kind and the format say what the batch flags of the windows' design say.
   bool fromFiles() const { return kind != BatchKind::CdRip; }
-  bool oggOutput() const { return kind == BatchKind::EncodeOgg || (!fromFiles() && outputFormat == OutputFormat::Ogg); }
   // A rip writes its WAV as the final output; file batches have no temporary file.
   bool noTemporaryFile() const { return fromFiles() || outputFormat == OutputFormat::Wav; }
 
@@ -139,6 +140,8 @@ struct StepTable {
   JobStep extract;
   JobStep encodeMp3;
   JobStep encodeOgg;
+  JobStep encodeFlac;
+  JobStep encodeOpus;
   DecodeStep decode;
   JobStep normalize;
   // After the last job of a CD rip, however the batch ended: the AccurateRip look-up,

@@ -19,6 +19,8 @@ const char* RipExtension(OutputFormat outputFormat) {
   switch (outputFormat) {
     case OutputFormat::Wav: return ".WAV";
     case OutputFormat::Ogg: return ".ogg";
+    case OutputFormat::Flac: return ".flac";
+    case OutputFormat::Opus: return ".opus";
     case OutputFormat::Mp3: break;
   }
   return ".MP3";
@@ -37,6 +39,8 @@ OutputPath PlannedOutput(const ConversionBatch& batch, BatchKind kind, const Con
     case BatchKind::CdRip: return ExpandOutputPath(job, folder, RipExtension(batch.outputFormat), batch.settings);
     case BatchKind::EncodeMp3: return ConvertedOutputPath(job.sourceName, folder, ".MP3");
     case BatchKind::EncodeOgg: return ConvertedOutputPath(job.sourceName, folder, ".ogg");
+    case BatchKind::EncodeFlac: return ConvertedOutputPath(job.sourceName, folder, ".flac");
+    case BatchKind::EncodeOpus: return ConvertedOutputPath(job.sourceName, folder, ".opus");
     case BatchKind::Decode: return ConvertedOutputPath(job.sourceName, folder, ".WAV");
     case BatchKind::Normalize: break;
   }

@@ -14,6 +14,8 @@ const char* CaptionOf(BatchKind kind) {
   switch (kind) {
     case BatchKind::EncodeMp3: return text::kFileDialogEncodeMp3;
     case BatchKind::EncodeOgg: return text::kFileDialogEncodeOgg;
+    case BatchKind::EncodeFlac: return text::kFileDialogEncodeFlac;
+    case BatchKind::EncodeOpus: return text::kFileDialogEncodeOpus;
     case BatchKind::Decode: return text::kFileDialogDecode;
     default: return text::kFileDialogNormalize;
   }
