@@ -459,7 +459,9 @@ inline constexpr char kMenuAction[] = "&Action";
 inline constexpr char kMenuHelp[] = "&Help";
 inline constexpr char kCommandEncodeMp3[] = "Encode  WAV to MP3...";
 inline constexpr char kCommandEncodeOgg[] = "Encode  WAV to Ogg...";
-inline constexpr char kCommandDecode[] = "Decode  MP3 to WAV...";
+inline constexpr char kCommandEncodeFlac[] = "Encode  WAV to FLAC...";
+inline constexpr char kCommandEncodeOpus[] = "Encode  WAV to Opus...";
+inline constexpr char kCommandDecode[] = "Decode  Audio Files to WAV...";
 inline constexpr char kCommandNormalize[] = "Normalize WAV Files...";
 inline constexpr char kCommandImportCdPlayerIni[] = "Import form cdplayer.ini";
 inline constexpr char kCommandExportCdPlayerIni[] = "Export to cdplayer.ini";
@@ -562,10 +564,12 @@ inline constexpr char kFileDialogEncodeMp3[] = "Encode WAV to MP3";
 inline constexpr char kFileDialogEncodeOgg[] = "Encode WAV to OGG";
 inline constexpr char kFileDialogEncodeFlac[] = "Encode WAV to FLAC";
 inline constexpr char kFileDialogEncodeOpus[] = "Encode WAV to Opus";
-inline constexpr char kFileDialogDecode[] = "Decode MP3 to WAV";
+inline constexpr char kFileDialogDecode[] = "Decode Audio Files to WAV";
 inline constexpr char kFileDialogNormalize[] = "Normalize WAV Files";
 inline constexpr char kFileFilterWave[] = "Wave files(*.wav)";
-inline constexpr char kFileFilterMp3[] = "MP3 files(*.mp3)";
+// The names offered for decoding; the decoder itself goes by the content.
+inline constexpr char kFileFilterDecoded[] = "Audio files(*.mp3 *.mp2 *.flac *.ogg *.oga *.opus)";
+inline constexpr char kFileFilterAll[] = "All files(*)";
 inline constexpr char kFileDialogOptionsHint[] = "Click this button to change default settings -->";
 inline constexpr char kAboutCaption[] = "About Sonvarek Maker";
 inline constexpr char kAboutText[] =
@@ -576,9 +580,10 @@ inline constexpr char kAboutNoEncoder[] = "no MP3 encoder library loaded";
 inline constexpr char kGuiUsageHead[] = "Usage: sonvarek-maker [--home DIR] [--rip] [FILE...]\n\n";
 inline constexpr char kGuiDescription[] =
     "The desktop program: rips audio CDs to MP3, Ogg Vorbis or WAV files, converts files, plays CDs.\n"
-    "WAV files given are encoded to MP3, MP3 files decoded to WAV.\n"
+    "WAV files given are encoded to MP3; MP3, MP2, FLAC, Ogg Vorbis and Opus files are decoded to WAV.\n"
     "Disc images (CUE sheets) listed in $SONVAREK_CD_IMAGE appear as drives.\n";
-inline constexpr char kGuiNotAudioFile[] = "%s is neither a WAV nor an MP3 file, so it is left alone.";
+inline constexpr char kGuiNotAudioFile[] =
+    "%s is neither a WAV file nor an MP3, MP2, FLAC, Ogg Vorbis or Opus file, so it is left alone.";
 inline constexpr CliOptionText kGuiOptions[] = {
     {"--home DIR", "keep Settings.ini, db/ and cdplayer.ini in DIR"},
     {"--rip", "rip every audio track of the inserted disc once the window is up"},
@@ -615,8 +620,8 @@ inline constexpr char kSubmitTitleColumn[] = "Title";
 // Options sheet and information dialogs
 inline constexpr char kDialogTitleFont[] = "Verana";
 // The sheet's tree, in the order of sonvarek::OptionsPage.
-inline constexpr const char* kOptionsPageNames[] = {"Output",     "MP3",      "Ogg Vorbis", "Freedb",
-                                                    "CD-ROM",     "Appearance", "Misc. #1", "Misc. #2"};
+inline constexpr const char* kOptionsPageNames[] = {"Output", "MP3",        "Ogg Vorbis", "FLAC",     "Opus",
+                                                    "Freedb", "CD-ROM",     "Appearance", "Misc. #1", "Misc. #2"};
 inline constexpr char kOptionsCannotCreateDirectory[] = "Cannot create directory  %s: %s";  // folder, the system's reason
 inline constexpr char kOptionsIntegerRange[] = "Please enter an integer between %d and %d.";
 inline constexpr char kOptionsFolderNotAbsolute[] = "Please enter a full path that starts with /.";
@@ -668,6 +673,18 @@ inline constexpr char kOptionsOggCommentsLabel[] = "Add the following fields to 
 inline constexpr const char* kOptionsOggComments[] = {"Title",    "Artist",       "Album",     "Year",
                                                       "Genre",    "Comment",      "Composer",  "Orig. Artist",
                                                       "Copyright", "URL",         "Encoded By", "Track No."};
+inline constexpr char kOptionsFlacLevelLabel[] = "Compression &level:";
+inline constexpr char kOptionsFlacFast[] = "Fast";
+inline constexpr char kOptionsFlacSmall[] = "Small";
+inline constexpr char kOptionsFlacVerify[] = "&Verify while encoding";
+inline constexpr char kOptionsFlacNote[] =
+    "FLAC keeps every sample of the source. A higher level makes smaller files and takes longer to encode; "
+    "every level decodes equally fast. Verifying decodes each file as it is made and compares it with the source.";
+inline constexpr char kOptionsOpusBitrateLabel[] = "&Bitrate:";
+inline constexpr char kOptionsKbitSuffix[] = " kbit/s";
+inline constexpr char kOptionsOpusNote[] =
+    "Opus files play at 48 kHz; the 44.1 kHz source is resampled while encoding. "
+    "Around 128 kbit/s most listeners hear no difference from the CD.";
 inline constexpr char kOptionsServerLabel[] = "Freedb Server:";
 inline constexpr char kOptionsServerForm[] = "Please enter the server as HOST or HOST:PORT, with a port between 1 and 65535.";
 inline constexpr char kOptionsQueryScriptLabel[] = "Query Script:";
@@ -723,6 +740,7 @@ inline constexpr char kOptionsAutoLoadCdPlayerIni[] = "Automatically load CD inf
 inline constexpr char kOptionsAutoSelectAll[] = "Automatically select all tracks when refreshing TOC";
 inline constexpr char kOptionsOpenOutputFolder[] = "Open output folder after ripping";
 inline constexpr char kOptionsForceGenericDriver[] = "Force to use the SCSI generic driver (sg)";
+inline constexpr char kOptionsGaplessDecoding[] = "Remove encoder delay and padding from MP3 files (gapless)";
 inline constexpr char kTrackInfoCaption[] = "Track Information [#%02d]";
 inline constexpr char kTrackInfoTitleLabel[] = "Title:";
 inline constexpr char kTrackInfoArtistLabel[] = "Artist:";

@@ -25,6 +25,7 @@ constexpr bool PresetsAgree() {
 static_assert(PresetsAgree());
 static_assert(std::size(text::kOptionsOggComments) == kOggCommentKeys.size());
 static_assert(std::size(text::kOptionsBitRates) == 14);
+static_assert(std::size(text::kOptionsPageNames) == static_cast<size_t>(OptionsPage::Misc2) + 1);
 
 constexpr char kCustomColourSection[] = "CustomColor";
 constexpr int32_t kWhite = 0x00FFFFFF;
@@ -38,6 +39,9 @@ int Position(int32_t value, size_t itemCount) {
 void StorePosition(int position, size_t itemCount, int32_t& setting) {
   if (position >= 0 && static_cast<size_t>(position) < itemCount) setting = position;
 }
+
+// A spin box or slider shows a number outside its range as the nearest end.
+int Clamped(int value, IntegerRange range) { return std::clamp(value, range.low, range.high); }
 
 size_t CharacterCount(std::string_view text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -180,9 +184,9 @@ std::optional<Refusal> StoreCdRom(const CdRomPage& page, size_t unitCount, Setti
   settings.RetryTimes = page.retryTimes;
   settings.BufferSize = page.bufferSize;
   settings.BoolSkipError = page.skipErrors ? 1 : 0;
-  settings.ReadOffset = std::clamp(page.readOffset, kReadOffsetRange.low, kReadOffsetRange.high);
+  settings.ReadOffset = Clamped(page.readOffset, kReadOffsetRange);
   settings.SecureMode = page.secureMode ? 1 : 0;
-  settings.SecureRetries = std::clamp(page.secureRetries, kSecureRetriesRange.low, kSecureRetriesRange.high);
+  settings.SecureRetries = Clamped(page.secureRetries, kSecureRetriesRange);
   settings.AccurateRipServer = WithoutBlanksAround(page.accurateRipServer);
   // Look-ups asked for with no server go to the usual one.
   if (page.accurateRipLookup && settings.AccurateRipServer.empty()) {
@@ -234,11 +238,22 @@ void StoreMisc2(const Misc2Page& page, std::string_view openedFolder, const Plat
   settings.AutoSelectAll = page.autoSelectAll ? 1 : 0;
   settings.bOpenOutputFolder = page.openOutputFolder ? 1 : 0;
   settings.bUseASPI = page.forceGenericDriver ? 1 : 0;
+  settings.GaplessDecoding = page.gaplessDecoding ? 1 : 0;
 }
 
 void StoreOgg(const OggPage& page, Settings& settings) {
   settings.OggQuality = page.quality;
   for (size_t i = 0; i < page.comments.size(); ++i) settings.OggComment[i] = page.comments[i] ? 1 : 0;
+}
+
+// Like the spin boxes, never refused: a number from outside is stored as its nearest end.
+void StoreFlac(const FlacPage& page, Settings& settings) {
+  settings.FlacLevel = Clamped(page.level, kFlacLevelRange);
+  settings.FlacVerify = page.verify ? 1 : 0;
+}
+
+void StoreOpus(const OpusPage& page, Settings& settings) {
+  settings.OpusBitrate = Clamped(page.bitrate, kOpusBitrateRange);
 }
 
 }  // namespace
@@ -266,8 +281,10 @@ OptionsSheet::OptionsSheet(const Settings& live, std::vector<std::string> unitNa
          s.Private != 0};
 
   // The slider cannot show a value outside its range.
-  ogg.quality = std::clamp(s.OggQuality, kOggQualityRange.low, kOggQualityRange.high);
+  ogg.quality = Clamped(s.OggQuality, kOggQualityRange);
   for (size_t i = 0; i < ogg.comments.size(); ++i) ogg.comments[i] = s.OggComment[i] != 0;
+  flac = {Clamped(s.FlacLevel, kFlacLevelRange), s.FlacVerify != 0};
+  opus = {Clamped(s.OpusBitrate, kOpusBitrateRange)};
 
   freedb = {s.Server,      s.QueryScript, s.SubmitScript,           s.Email,         s.bProxy != 0,
             s.ProxyServer, s.ProxyPort,   s.ProxyAuthorization != 0, s.ProxyUsername, s.ProxyPassword};
@@ -282,9 +299,9 @@ OptionsSheet::OptionsSheet(const Settings& live, std::vector<std::string> unitNa
            s.BufferSize,
            s.BoolSkipError != 0,
            Position(s.PlaybackOutput, std::size(text::kOptionsPlaybackOutputs)),
-           std::clamp(s.ReadOffset, kReadOffsetRange.low, kReadOffsetRange.high),
+           Clamped(s.ReadOffset, kReadOffsetRange),
            s.SecureMode != 0,
-           std::clamp(s.SecureRetries, kSecureRetriesRange.low, kSecureRetriesRange.high),
+           Clamped(s.SecureRetries, kSecureRetriesRange),
            s.AccurateRipServer,
            s.AccurateRipLookup != 0 && !WithoutBlanksAround(s.AccurateRipServer).empty(),
            s.WriteLog != 0};
@@ -296,7 +313,7 @@ OptionsSheet::OptionsSheet(const Settings& live, std::vector<std::string> unitNa
            Position(s.ThreadPriority, std::size(text::kOptionsThreadPriorities))};
 
   misc2 = {s.TEMPDIRECTORY, s.AutoLoadCDPlayerINI != 0, s.AutoSelectAll != 0, s.bOpenOutputFolder != 0,
-           s.bUseASPI != 0};
+           s.bUseASPI != 0, s.GaplessDecoding != 0};
 }
 
 OptionsAcceptance OptionsSheet::Accept(UserNotice& notice) const {
@@ -320,6 +337,8 @@ OptionsAcceptance OptionsSheet::Accept(UserNotice& notice) const {
   StoreMisc1(misc1, settings);
   StoreMisc2(misc2, opened_.TEMPDIRECTORY, folders_, notice, settings);
   StoreOgg(ogg, settings);
+  StoreFlac(flac, settings);
+  StoreOpus(opus, settings);
   return {std::move(settings), OptionsPage::Output, OptionsField::None, {}};
 }
 

@@ -15,7 +15,7 @@
 namespace sonvarek {
 
 // The sheet's pages in tree order (text::kOptionsPageNames).
-enum class OptionsPage { Output, Mp3, Ogg, Freedb, CdRom, Appearance, Misc1, Misc2 };
+enum class OptionsPage { Output, Mp3, Ogg, Flac, Opus, Freedb, CdRom, Appearance, Misc1, Misc2 };
 
 // The control that gets the focus when a page refuses.
 enum class OptionsField {
@@ -41,6 +41,8 @@ inline constexpr IntegerRange kSilentFramesRange{0, 15000};
 inline constexpr IntegerRange kRetryTimesRange{1, 100};
 inline constexpr IntegerRange kBufferSizeRange{1, 255};
 inline constexpr IntegerRange kOggQualityRange{1, 100};
+inline constexpr IntegerRange kFlacLevelRange{0, 8};
+inline constexpr IntegerRange kOpusBitrateRange{6, 510};  // kbit/s
 inline constexpr IntegerRange kProxyPortRange{0, 65535};
 // The spin boxes hold these; a value from outside (an edited Settings.ini) is clamped.
 inline constexpr IntegerRange kReadOffsetRange{-5000, 5000};
@@ -91,6 +93,15 @@ struct Mp3Page {
 struct OggPage {
   int quality = 50;
   std::array<bool, 12> comments{};  // in the order of kOggCommentKeys
+};
+
+struct FlacPage {
+  int level = 5;
+  bool verify = false;
+};
+
+struct OpusPage {
+  int bitrate = 160;  // kbit/s
 };
 
 struct FreedbPage {
@@ -148,6 +159,7 @@ struct Misc2Page {
   bool autoSelectAll = true;
   bool openOutputFolder = true;
   bool forceGenericDriver = false;  // bUseASPI
+  bool gaplessDecoding = true;
 };
 
 // What OK led to: the settings to make live, or the page that refused, the control
@@ -173,7 +185,7 @@ class OptionsSheet {
   // OK. "Output", "MP3", "Freedb" and "CD-ROM" are checked and stored in this order;
   // the first refusal is shown through `notice` and returned, and then nothing is
   // taken (the pages accepted before it included). Only when all four accept are
-  // "Appearance", "Misc. #1", "Misc. #2" and "Ogg Vorbis" stored too. Folders are
+  // "Appearance", "Misc. #1", "Misc. #2", "Ogg Vorbis", "FLAC" and "Opus" stored too. Folders are
   // made on the way: the output folder even when a later page refuses.
   OptionsAcceptance Accept(UserNotice& notice) const;
 
@@ -182,6 +194,8 @@ class OptionsSheet {
   OutputPage output;
   Mp3Page mp3;
   OggPage ogg;
+  FlacPage flac;
+  OpusPage opus;
   FreedbPage freedb;
   CdRomPage cdRom;
   AppearancePage appearance;

@@ -66,8 +66,8 @@ OptionsDialog::OptionsDialog(const Settings& live, std::vector<std::string> unit
 
   pages_ = new QStackedWidget(this);
   pages_->setObjectName("pages");
-  for (QWidget* page : {MakeOutputPage(), MakeMp3Page(), MakeOggPage(), MakeFreedbPage(), MakeCdRomPage(),
-                        MakeAppearancePage(), MakeMisc1Page(), MakeMisc2Page()}) {
+  for (QWidget* page : {MakeOutputPage(), MakeMp3Page(), MakeOggPage(), MakeFlacPage(), MakeOpusPage(),
+                        MakeFreedbPage(), MakeCdRomPage(), MakeAppearancePage(), MakeMisc1Page(), MakeMisc2Page()}) {
     pages_->addWidget(page);
   }
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {

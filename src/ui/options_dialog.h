@@ -50,6 +50,8 @@ class OptionsDialog : public QDialog {
   QWidget* MakeOutputPage();
   QWidget* MakeMp3Page();
   QWidget* MakeOggPage();
+  QWidget* MakeFlacPage();
+  QWidget* MakeOpusPage();
   QWidget* MakeFreedbPage();
   QWidget* MakeCdRomPage();
   QWidget* MakeAppearancePage();
@@ -93,6 +95,11 @@ class OptionsDialog : public QDialog {
   // Ogg Vorbis
   QSlider* oggQuality_ = nullptr;
   std::array<QCheckBox*, 12> oggComments_{};
+  // FLAC
+  QSlider* flacLevel_ = nullptr;
+  QCheckBox* flacVerify_ = nullptr;
+  // Opus
+  QSpinBox* opusBitrate_ = nullptr;
   // Freedb
   QComboBox* server_ = nullptr;
   QLineEdit* queryScript_ = nullptr;
@@ -136,6 +143,7 @@ class OptionsDialog : public QDialog {
   QCheckBox* autoSelectAll_ = nullptr;
   QCheckBox* openOutputFolder_ = nullptr;
   QCheckBox* forceGenericDriver_ = nullptr;
+  QCheckBox* gaplessDecoding_ = nullptr;
 };
 
 }  // namespace sonvarek

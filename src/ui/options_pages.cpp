@@ -1,4 +1,4 @@
-// The options sheet's eight pages: their controls, filled from the sheet's page
+// The options sheet's ten pages: their controls, filled from the sheet's page
 // records, and read back into them on OK.
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,6 +70,13 @@ QWidget* WithButton(QLineEdit* edit, QPushButton* button, QWidget* parent) {
   layout->addWidget(edit, 1);
   layout->addWidget(button);
   return row;
+}
+
+// A page's explaining text, under its controls.
+QLabel* MakeNote(const char* note, QWidget* parent) {
+  auto* label = new QLabel(Utf8(note), parent);
+  label->setWordWrap(true);
+  return label;
 }
 
 QString ChooseFolder(QWidget* parent, const char* caption, const QString& start) {
@@ -178,6 +185,53 @@ QWidget* OptionsDialog::MakeOggPage() {
     grid->addWidget(oggComments_[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
   }
   layout->addWidget(comments);
+  layout->addStretch();
+  return widget;
+}
+
+QWidget* OptionsDialog::MakeFlacPage() {
+  const FlacPage& page = sheet_.flac;
+  auto* widget = new QWidget(this);
+  auto* layout = new QVBoxLayout(widget);
+  flacLevel_ = new QSlider(Qt::Horizontal, widget);
+  flacLevel_->setObjectName("flacLevelSlider");
+  flacLevel_->setRange(kFlacLevelRange.low, kFlacLevelRange.high);
+  flacLevel_->setPageStep(1);
+  flacLevel_->setValue(page.level);
+  flacLevel_->setTickPosition(QSlider::TicksBelow);
+  flacLevel_->setTickInterval(1);
+  auto* shown = new QLabel(QString::number(page.level), widget);
+  shown->setObjectName("flacLevelText");
+  shown->setMinimumWidth(shown->fontMetrics().horizontalAdvance("88"));
+  connect(flacLevel_, &QSlider::valueChanged, shown, [shown](int level) { shown->setNum(level); });
+  auto* labelRow = new QHBoxLayout;
+  labelRow->addWidget(BuddyLabel(text::kOptionsFlacLevelLabel, flacLevel_, widget));
+  labelRow->addWidget(shown);
+  labelRow->addStretch();
+  layout->addLayout(labelRow);
+  auto* sliderRow = new QHBoxLayout;
+  sliderRow->addWidget(new QLabel(Utf8(text::kOptionsFlacFast), widget));
+  sliderRow->addWidget(flacLevel_, 1);
+  sliderRow->addWidget(new QLabel(Utf8(text::kOptionsFlacSmall), widget));
+  layout->addLayout(sliderRow);
+  flacVerify_ = MakeCheck(text::kOptionsFlacVerify, page.verify, "flacVerifyBox", widget);
+  layout->addWidget(flacVerify_);
+  layout->addWidget(MakeNote(text::kOptionsFlacNote, widget));
+  layout->addStretch();
+  return widget;
+}
+
+QWidget* OptionsDialog::MakeOpusPage() {
+  auto* widget = new QWidget(this);
+  auto* layout = new QVBoxLayout(widget);
+  opusBitrate_ = MakeSpin(kOpusBitrateRange, sheet_.opus.bitrate, "opusBitrateSpin", widget);
+  opusBitrate_->setSuffix(Utf8(text::kOptionsKbitSuffix));
+  auto* row = new QHBoxLayout;
+  row->addWidget(BuddyLabel(text::kOptionsOpusBitrateLabel, opusBitrate_, widget));
+  row->addWidget(opusBitrate_);
+  row->addStretch();
+  layout->addLayout(row);
+  layout->addWidget(MakeNote(text::kOptionsOpusNote, widget));
   layout->addStretch();
   return widget;
 }
@@ -373,7 +427,9 @@ QWidget* OptionsDialog::MakeMisc2Page() {
       MakeCheck(text::kOptionsOpenOutputFolder, page.openOutputFolder, "openOutputFolderBox", widget);
   forceGenericDriver_ =
       MakeCheck(text::kOptionsForceGenericDriver, page.forceGenericDriver, "forceGenericDriverBox", widget);
-  for (QCheckBox* box : {autoLoadCdPlayerIni_, autoSelectAll_, openOutputFolder_, forceGenericDriver_}) {
+  gaplessDecoding_ = MakeCheck(text::kOptionsGaplessDecoding, page.gaplessDecoding, "gaplessDecodingBox", widget);
+  for (QCheckBox* box :
+       {autoLoadCdPlayerIni_, autoSelectAll_, openOutputFolder_, forceGenericDriver_, gaplessDecoding_}) {
     layout->addWidget(box);
   }
   layout->addStretch();
@@ -398,6 +454,8 @@ void OptionsDialog::ReadPages() {
 
   sheet_.ogg.quality = oggQuality_->value();
   for (size_t i = 0; i < oggComments_.size(); ++i) sheet_.ogg.comments[i] = oggComments_[i]->isChecked();
+  sheet_.flac = {flacLevel_->value(), flacVerify_->isChecked()};
+  sheet_.opus = {opusBitrate_->value()};
 
   sheet_.freedb = {ToUtf8(server_->currentText()), ToUtf8(queryScript_->text()), ToUtf8(submitScript_->text()),
                    ToUtf8(email_->text()),          useProxy_->isChecked(),       ToUtf8(proxyServer_->text()),
@@ -419,7 +477,7 @@ void OptionsDialog::ReadPages() {
   sheet_.misc1.threadPriority = threadPriority_->currentIndex();
 
   sheet_.misc2 = {ToUtf8(temporaryFolder_->text()), autoLoadCdPlayerIni_->isChecked(), autoSelectAll_->isChecked(),
-                  openOutputFolder_->isChecked(), forceGenericDriver_->isChecked()};
+                  openOutputFolder_->isChecked(), forceGenericDriver_->isChecked(), gaplessDecoding_->isChecked()};
 }
 
 // The colours live in the sheet as the buttons choose them; only the box is a control.

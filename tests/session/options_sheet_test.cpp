@@ -1,5 +1,6 @@
 #include "session/options_sheet.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -191,6 +192,8 @@ TEST_F(OptionsSheetTest, NeitherARefusalNorCancelChangesAnySetting) {
     sheet.mp3.minBitRate = 3;
     sheet.mp3.enableVbr = true;
     sheet.ogg.quality = 7;
+    sheet.flac = {8, true};
+    sheet.opus.bitrate = 320;
     sheet.freedb.server = "gnudb.org";
     sheet.freedb.password = "secret";
     sheet.cdRom.unit = 1;
@@ -199,6 +202,7 @@ TEST_F(OptionsSheetTest, NeitherARefusalNorCancelChangesAnySetting) {
     sheet.misc1.replacements[0] = "_";
     sheet.misc2.temporaryFolder = home / "other-temp";
     sheet.misc2.forceGenericDriver = true;
+    sheet.misc2.gaplessDecoding = false;
     EXPECT_FALSE(sheet.Accept(notice).accepted());
     // Corrected, OK again, then Cancel: the accepted outcome is dropped.
     sheet.cdRom.leadingFrames = 10;
@@ -264,6 +268,10 @@ Settings Distinctive(const Settings& base, const test::TempFolder& home, int var
   s.bOpenOutputFolder = flag(true);
   s.OggQuality = 77 + variant;
   for (size_t i = 0; i < s.OggComment.size(); ++i) s.OggComment[i] = flag(i % 2 == 0);
+  s.FlacLevel = 2 + 5 * variant;
+  s.FlacVerify = flag(false);
+  s.OpusBitrate = 64 + 192 * variant;
+  s.GaplessDecoding = flag(true);
   s.Server = "server" + v;
   s.QueryScript = "/q" + v;
   s.SubmitScript = "/s" + v;
@@ -288,6 +296,8 @@ TEST_F(OptionsSheetTest, PagesCarryEverySettingTheyShow) {
     edited.output = shown.output;
     edited.mp3 = shown.mp3;
     edited.ogg = shown.ogg;
+    edited.flac = shown.flac;
+    edited.opus = shown.opus;
     edited.freedb = shown.freedb;
     edited.cdRom = shown.cdRom;
     edited.appearance = shown.appearance;
@@ -330,6 +340,36 @@ TEST_F(OptionsSheetTest, PagesShowTheSettingsAsTheirControlsDo) {
   EXPECT_EQ(result.settings->CDROMDriver, 5);
   EXPECT_EQ(result.settings->BitRate, kFallbackBitRatePosition);
   EXPECT_EQ(result.settings->OggQuality, 1);
+}
+
+// The level slider and the bitrate box hold their ranges: a number from outside (an
+// edited Settings.ini, or typed into the page) shows and is stored as the nearest end.
+TEST_F(OptionsSheetTest, FlacLevelAndOpusBitrateAreClampedToTheirControls) {
+  struct Case {
+    int32_t stored;  // in the settings and typed into the page alike
+    int shown;
+  };
+  const Case levels[] = {{-1, 0}, {0, 0}, {5, 5}, {8, 8}, {9, 8}, {INT32_MIN, 0}};
+  const Case bitrates[] = {{5, 6}, {6, 6}, {160, 160}, {510, 510}, {511, 510}, {INT32_MAX, 510}};
+  for (const Case& c : levels) {
+    live.FlacLevel = c.stored;
+    OptionsSheet sheet = Sheet();
+    EXPECT_EQ(sheet.flac.level, c.shown) << c.stored;
+    sheet.flac.level = c.stored;
+    OptionsAcceptance result = sheet.Accept(notice);
+    ASSERT_TRUE(result.accepted()) << c.stored;
+    EXPECT_EQ(result.settings->FlacLevel, c.shown) << c.stored;
+  }
+  for (const Case& c : bitrates) {
+    live.OpusBitrate = c.stored;
+    OptionsSheet sheet = Sheet();
+    EXPECT_EQ(sheet.opus.bitrate, c.shown) << c.stored;
+    sheet.opus.bitrate = c.stored;
+    OptionsAcceptance result = sheet.Accept(notice);
+    ASSERT_TRUE(result.accepted()) << c.stored;
+    EXPECT_EQ(result.settings->OpusBitrate, c.shown) << c.stored;
+  }
+  EXPECT_TRUE(notice.texts.empty());
 }
 
 TEST_F(OptionsSheetTest, TheTemporaryFolderFallsBackToTheOneOfTheOpeningAndRefusesOnlyARelativeOne) {

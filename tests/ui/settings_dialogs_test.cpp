@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
 
@@ -168,6 +170,43 @@ class SettingsDialogsTest : public QObject {
     QCOMPARE(settings.AccurateRipServer, std::string("http://127.0.0.1:8/other/"));
     QCOMPARE(settings.AccurateRipLookup, 1);
     QCOMPARE(settings.WriteLog, 0);
+  }
+
+  // The FLAC and Opus pages stand in the tree after Ogg Vorbis; their controls show the
+  // settings, the level shown beside its slider, and OK stores them with the gapless box.
+  void flacAndOpusPagesStoreTheirSettings() {
+    Program program(test::kSampleCue, std::string(kQuietRips) + "[FLAC]\nLevel=3\n[Opus]\nBitrate=96\n");
+    QVERIFY(RunModal<OptionsDialog>(program, Command::Options, [](OptionsDialog& dialog) {
+      auto* tree = Child<QTreeWidget>(dialog, "pageTree");
+      for (auto [page, name] : {std::pair{OptionsPage::Flac, "FLAC"}, {OptionsPage::Opus, "Opus"}}) {
+        QTreeWidgetItem* item = tree->topLevelItem(int(page));
+        QCOMPARE(item->text(0), QString(name));
+        tree->setCurrentItem(item);
+        QCOMPARE(dialog.currentPage(), page);
+      }
+      auto* level = Child<QSlider>(dialog, "flacLevelSlider");
+      auto* shown = Child<QLabel>(dialog, "flacLevelText");
+      auto* verify = Child<QCheckBox>(dialog, "flacVerifyBox");
+      auto* bitrate = Child<QSpinBox>(dialog, "opusBitrateSpin");
+      auto* gapless = Child<QCheckBox>(dialog, "gaplessDecodingBox");
+      QCOMPARE(QPair(level->minimum(), level->maximum()), QPair(0, 8));
+      QCOMPARE(shown->text(), QString("3"));
+      QVERIFY(!verify->isChecked());
+      QCOMPARE(QPair(bitrate->minimum(), bitrate->maximum()), QPair(6, 510));
+      QCOMPARE(bitrate->text(), QString("96 kbit/s"));
+      QVERIFY(gapless->isChecked());
+      level->setValue(8);
+      QCOMPARE(shown->text(), QString("8"));
+      verify->setChecked(true);
+      bitrate->setValue(256);
+      gapless->setChecked(false);
+      ClickOk(dialog);
+    }));
+    const Settings& settings = program.session->settings();
+    QCOMPARE(settings.FlacLevel, 8);
+    QCOMPARE(settings.FlacVerify, 1);
+    QCOMPARE(settings.OpusBitrate, 256);
+    QCOMPARE(settings.GaplessDecoding, 0);
   }
 
   // Numbers from outside the spin boxes' ranges show, and are stored, as the nearest end.

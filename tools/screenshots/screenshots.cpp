@@ -14,9 +14,11 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "cdrom/scsi_driver.h"
+#include "core/string_table.h"
 #include "core/window_messages.h"
 #include "freedb/cddb_request.h"
 #include "session/program_session.h"
@@ -183,8 +185,10 @@ int main(int argc, char** argv) {
   // The options sheet, page by page, and the two information dialogs.
   OptionsDialog options(session.settings(), UnitLabels(disc.Units()), session.folders(), notice, &window);
   options.show();
-  const char* pageFiles[] = {"output", "mp3", "ogg", "freedb", "cdrom", "appearance", "misc1", "misc2"};
-  for (int page = 0; page < 8; ++page) {
+  const char* pageFiles[] = {"output", "mp3",    "ogg",        "flac",  "opus",
+                             "freedb", "cdrom", "appearance", "misc1", "misc2"};
+  static_assert(std::size(pageFiles) == std::size(text::kOptionsPageNames));
+  for (int page = 0; page < static_cast<int>(std::size(pageFiles)); ++page) {
     options.ShowPage(static_cast<OptionsPage>(page));
     Save(&options, out + "/options-" + pageFiles[page] + ".png");
   }
