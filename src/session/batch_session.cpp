@@ -1,5 +1,8 @@
 #include "session/batch_session.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <filesystem>
 
 #include "cdrom/rip_batch.h"
@@ -27,6 +30,17 @@ bool UseOutputFolder(Settings& settings, std::string_view folder, std::string* r
   settings.OutputFolder = absolute;
   settings.effectiveOutputFolder = WithOneTrailingSlash(absolute);
   return true;
+}
+
+std::optional<BatchKind> BatchKindForFile(std::string_view path) {
+  std::string suffix = std::filesystem::path(path).extension().string();
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (suffix == ".wav") return BatchKind::EncodeMp3;
+  // The decoder is chosen by the content; the name only says which files to offer it.
+  constexpr std::array<std::string_view, 6> kDecoded = {".mp3", ".mp2", ".flac", ".ogg", ".oga", ".opus"};
+  if (std::find(kDecoded.begin(), kDecoded.end(), suffix) != kDecoded.end()) return BatchKind::Decode;
+  return std::nullopt;
 }
 
 std::unique_ptr<ConversionBatch> MakeFileBatch(BatchKind kind, const std::vector<std::string>& files,

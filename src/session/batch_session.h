@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ bool UseOutputFolder(Settings& settings, std::string_view folder, std::string* r
 // given, each path absolute, with a copy of `settings`.
 std::unique_ptr<ConversionBatch> MakeFileBatch(BatchKind kind, const std::vector<std::string>& files,
                                                const Settings& settings);
+
+// The batch that a file given to the desktop program (on its command line, or dropped
+// on its window) joins, by its name's suffix in any case: WAV files are encoded to MP3;
+// MPEG, FLAC, Ogg Vorbis and Opus files are decoded to WAV. Nothing for any other name.
+std::optional<BatchKind> BatchKindForFile(std::string_view path);
 
 // A rip of the tracks checked in the session's list, in list order, from its drive,
 // with a copy of `settings`. Nothing when no track is checked or no drive is open

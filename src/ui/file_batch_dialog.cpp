@@ -25,14 +25,18 @@ const char* CaptionOf(BatchKind kind) {
 
 FileBatchDialog::FileBatchDialog(BatchKind kind, const std::string& folder, QWidget* parent)
     : QFileDialog(parent, CaptionOf(kind), QString::fromStdString(folder)) {
-  bool mp3 = kind == BatchKind::Decode;
+  bool decoding = kind == BatchKind::Decode;
   // The extra panel needs Qt's own dialog: a desktop portal's dialog cannot carry it.
   setOption(QFileDialog::DontUseNativeDialog);
   setOption(QFileDialog::ReadOnly);
   setFileMode(QFileDialog::ExistingFiles);
   setAcceptMode(QFileDialog::AcceptOpen);
-  setNameFilter(QString(mp3 ? text::kFileFilterMp3 : text::kFileFilterWave));
-  setDefaultSuffix(mp3 ? "mp3" : "wav");
+  if (decoding) {
+    setNameFilters({text::kFileFilterDecoded, text::kFileFilterAll});
+  } else {
+    setNameFilter(text::kFileFilterWave);
+  }
+  setDefaultSuffix(decoding ? "" : "wav");
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
     auto* panel = new QHBoxLayout;
     auto* hint = new QLabel(text::kFileDialogOptionsHint, this);

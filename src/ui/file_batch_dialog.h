@@ -8,7 +8,7 @@
 
 namespace sonvarek {
 
-// The open-file dialog of the four file conversions: several WAV (or MP3) files from
+// The open-file dialog of the file conversions: several WAV (or, to decode, audio) files from
 // the output folder, with a panel whose "Options..." button changes the settings
 // before the batch is made.
 class FileBatchDialog final : public QFileDialog {

@@ -110,6 +110,8 @@ void MainWindow::BuildActions() {
   using C = Command;
   MakeAction(C::EncodeMp3, text::kCommandEncodeMp3, {}, text::kStatusEncodeMp3, nullptr, &MainWindow::EncodeMp3);
   MakeAction(C::EncodeOgg, text::kCommandEncodeOgg, {}, nullptr, nullptr, &MainWindow::EncodeOgg);
+  MakeAction(C::EncodeFlac, text::kCommandEncodeFlac, {}, nullptr, nullptr, &MainWindow::EncodeFlac);
+  MakeAction(C::EncodeOpus, text::kCommandEncodeOpus, {}, nullptr, nullptr, &MainWindow::EncodeOpus);
   MakeAction(C::Decode, text::kCommandDecode, {}, nullptr, nullptr, &MainWindow::Decode);
   MakeAction(C::Normalize, text::kCommandNormalize, {}, nullptr, nullptr, &MainWindow::Normalize);
   MakeAction(C::ImportCdPlayerIni, text::kCommandImportCdPlayerIni, QKeySequence("Ctrl+R"),
@@ -197,7 +199,7 @@ void MainWindow::BuildActions() {
 void MainWindow::SetMnemonics() {
   using C = Command;
   const std::pair<Command, char> letters[] = {
-      {C::EncodeMp3, 'E'}, {C::EncodeOgg, 'O'}, {C::Decode, 'D'}, {C::Normalize, 'N'},
+      {C::EncodeMp3, 'E'}, {C::EncodeOgg, 'O'}, {C::EncodeFlac, 'F'}, {C::EncodeOpus, 'u'}, {C::Decode, 'D'}, {C::Normalize, 'N'},
       {C::ImportCdPlayerIni, 'I'}, {C::ExportCdPlayerIni, 'p'}, {C::DefaultPlayer, 'M'}, {C::ViewLog, 'L'},
       {C::Eject, 'j'}, {C::Exit, 'x'},
       {C::TrackInfo, 'T'}, {C::DiscInfo, 'D'}, {C::SelectAll, 'A'}, {C::SelectNone, 'N'},
@@ -227,7 +229,7 @@ void MainWindow::BuildMenus() {
   };
   // Minimize stands for a separator in these lists: it has no menu entry of its own.
   add(menuBar()->addMenu(text::kMenuFile),
-      {C::EncodeMp3, C::EncodeOgg, C::Decode, C::Normalize, C::Minimize, C::ImportCdPlayerIni, C::ExportCdPlayerIni,
+      {C::EncodeMp3, C::EncodeOgg, C::EncodeFlac, C::EncodeOpus, C::Decode, C::Normalize, C::Minimize, C::ImportCdPlayerIni, C::ExportCdPlayerIni,
        C::Minimize, C::DefaultPlayer, C::ViewLog, C::Minimize, C::Eject, C::Minimize, C::Exit});
   add(menuBar()->addMenu(text::kMenuEdit),
       {C::TrackInfo, C::DiscInfo, C::Minimize, C::SelectAll, C::SelectNone, C::InvertSelection, C::Minimize,

@@ -35,7 +35,7 @@ class MainWindow final : public QMainWindow {
  public:
   // The ids of the commands, as the menus, the tool bar and tests reach them.
   enum class Command {
-    EncodeMp3, EncodeOgg, Decode, Normalize, ImportCdPlayerIni, ExportCdPlayerIni, DefaultPlayer, ViewLog, Eject,
+    EncodeMp3, EncodeOgg, EncodeFlac, EncodeOpus, Decode, Normalize, ImportCdPlayerIni, ExportCdPlayerIni, DefaultPlayer, ViewLog, Eject,
     Exit, TrackInfo, DiscInfo, SelectAll, SelectNone, InvertSelection, UpperCase, LowerCase, Capitalize,
     CopyToClipboard, Options, Extract, OpenOutputFolder, RefreshToc, Query, Submit, PlaySelected, PlayHighlighted,
     Stop, PreviousTrack, NextTrack, VolumeControl, Contents, HomePage, About, MoveFirst, MoveUp, MoveDown, MoveLast,
@@ -48,12 +48,12 @@ class MainWindow final : public QMainWindow {
 
   void Start();
   QAction* action(Command command) const { return actions_.at(command); }
-  // A file batch of the chosen files, as the four conversion commands start it after their file dialog.
+  // A file batch of the chosen files, as the conversion commands start it after their file dialog.
   void RunFileBatch(BatchKind kind, const std::vector<std::string>& files);
   // A second start of the program asked for this window.
   void BringToFront();
   // What a start asked for: `rip` rips every audio track of the disc; WAV files are
-  // encoded to MP3 and MP3 files decoded, one batch after another.
+  // encoded to MP3 and MPEG, FLAC, Ogg Vorbis and Opus files decoded, one batch after another.
   void Open(bool rip, const std::vector<std::string>& files);
   TrackListView* trackList() const { return list_; }
   MessageSink& sink() { return *sink_; }
@@ -88,6 +88,8 @@ class MainWindow final : public QMainWindow {
 
   void EncodeMp3() { ChooseFiles(BatchKind::EncodeMp3); }
   void EncodeOgg() { ChooseFiles(BatchKind::EncodeOgg); }
+  void EncodeFlac() { ChooseFiles(BatchKind::EncodeFlac); }
+  void EncodeOpus() { ChooseFiles(BatchKind::EncodeOpus); }
   void Decode() { ChooseFiles(BatchKind::Decode); }
   void Normalize() { ChooseFiles(BatchKind::Normalize); }
   void ImportCdPlayerIni();

@@ -80,19 +80,17 @@ void MainWindow::ShowBatch(std::unique_ptr<ConversionBatch> batch) {
 
 void MainWindow::Open(bool rip, const std::vector<std::string>& files) {
   std::vector<std::string> wave;
-  std::vector<std::string> mpeg;
+  std::vector<std::string> decoded;
   for (const std::string& file : files) {
-    QString suffix = QFileInfo(Utf8(file)).suffix().toLower();
-    if (suffix == "wav") {
-      wave.push_back(file);
-    } else if (suffix == "mp3") {
-      mpeg.push_back(file);
-    } else {
+    std::optional<BatchKind> kind = BatchKindForFile(file);
+    if (!kind) {
       notice_.Show(FormatText(text::kGuiNotAudioFile, file), NoticeKind::Warning);
+    } else {
+      (*kind == BatchKind::Decode ? decoded : wave).push_back(file);
     }
   }
   if (!wave.empty()) pendingBatches_.emplace_back(BatchKind::EncodeMp3, std::move(wave));
-  if (!mpeg.empty()) pendingBatches_.emplace_back(BatchKind::Decode, std::move(mpeg));
+  if (!decoded.empty()) pendingBatches_.emplace_back(BatchKind::Decode, std::move(decoded));
   if (rip) {
     session_.disc().tracks().SelectAll();
     Render();

@@ -109,6 +109,19 @@ TEST(BatchSession, ACancelEndsTheBatchAndLeavesTheFileAsItWas) {
   EXPECT_EQ(test::FileNames(temp.Path()), std::vector<std::string>{"long.wav"});
 }
 
+TEST(BatchSession, AGivenFileJoinsTheBatchItsSuffixNames) {
+  const std::pair<const char*, std::optional<BatchKind>> cases[] = {
+      {"/music/a.wav", BatchKind::EncodeMp3},  {"/music/A.WAV", BatchKind::EncodeMp3},
+      {"/music/a.mp3", BatchKind::Decode},     {"b.MP2", BatchKind::Decode},
+      {"/music/a.flac", BatchKind::Decode},    {"/music/a.Ogg", BatchKind::Decode},
+      {"/music/a.oga", BatchKind::Decode},     {"/music/a.opus", BatchKind::Decode},
+      {"/music/a.wav.txt", std::nullopt},      {"/music/flac", std::nullopt},
+      {"/music.flac/a", std::nullopt},         {"/music/a.m4a", std::nullopt},
+      {"/music/.opus", std::nullopt},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(BatchKindForFile(path), kind) << path;
+}
+
 TEST(BatchSession, AnOutputFolderOfARunIsMadeAbsoluteAndCreated) {
   test::TempFolder temp;
   Settings settings;

@@ -28,6 +28,7 @@
 #include "ui/dialog_support.h"
 #include "ui/disc_headline_view.h"
 #include "ui/disc_info_dialog.h"
+#include "ui/file_batch_dialog.h"
 #include "ui/icon_theme.h"
 #include "ui/main_window.h"
 #include "ui/track_info_dialog.h"
@@ -389,6 +390,34 @@ class MainWindowTest : public QObject {
       QVERIFY2(enabled > 110, qPrintable(program.window->action(command)->toolTip() + ": " + QString::number(enabled)));
       QVERIFY2(disabled < enabled * 2 / 3, qPrintable(program.window->action(command)->toolTip()));
     }
+  }
+
+  // Each conversion of the File menu asks for its files under its own caption, WAV files
+  // for an encoding and every decoded kind of audio file for decoding.
+  void conversionCommandsAskForTheirFiles() {
+    Program program(kSampleCue);
+    const QStringList wave = {text::kFileFilterWave};
+    const QStringList audio = {text::kFileFilterDecoded, text::kFileFilterAll};
+    const std::tuple<Command, const char*, QStringList> cases[] = {
+        {Command::EncodeMp3, text::kFileDialogEncodeMp3, wave},
+        {Command::EncodeOgg, text::kFileDialogEncodeOgg, wave},
+        {Command::EncodeFlac, text::kFileDialogEncodeFlac, wave},
+        {Command::EncodeOpus, text::kFileDialogEncodeOpus, wave},
+        {Command::Decode, text::kFileDialogDecode, audio},
+        {Command::Normalize, text::kFileDialogNormalize, wave},
+    };
+    QMenu* file = program.window->menuBar()->actions()[0]->menu();
+    for (const auto& [command, caption, filters] : cases) {
+      QVERIFY(file->actions().contains(program.window->action(command)));
+      test::WhenModal<FileBatchDialog> dialog([&](FileBatchDialog& shown) {
+        QCOMPARE(shown.windowTitle(), QString(caption));
+        QCOMPARE(shown.nameFilters(), filters);
+        shown.reject();
+      });
+      program.Trigger(command);
+      QVERIFY(dialog.done());
+    }
+    QVERIFY(program.Batch() == nullptr);
   }
 
   // WAV files dropped on the window are encoded as `sonvarek-maker FILE...` encodes
