@@ -579,7 +579,7 @@ inline constexpr char kAboutText[] =
 inline constexpr char kAboutNoEncoder[] = "no MP3 encoder library loaded";
 inline constexpr char kGuiUsageHead[] = "Usage: sonvarek-maker [--home DIR] [--rip] [FILE...]\n\n";
 inline constexpr char kGuiDescription[] =
-    "The desktop program: rips audio CDs to MP3, Ogg Vorbis or WAV files, converts files, plays CDs.\n"
+    "The desktop program: rips audio CDs to MP3, Ogg Vorbis, FLAC, Opus or WAV files, converts files, plays CDs.\n"
     "WAV files given are encoded to MP3; MP3, MP2, FLAC, Ogg Vorbis and Opus files are decoded to WAV.\n"
     "Disc images (CUE sheets) listed in $SONVAREK_CD_IMAGE appear as drives.\n";
 inline constexpr char kGuiNotAudioFile[] =
