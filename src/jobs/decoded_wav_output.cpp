@@ -33,6 +33,13 @@ void AnnounceDecoding(const std::string& input, ConversionBatch& batch) {
   if (batch.progressWindow != nullptr) batch.progressWindow->Send({Message::DecodePhase, 0, 0, input, {}});
 }
 
+bool DecodingCancelled(ConversionBatch& batch) {
+  if (!batch.CancelRequested()) return false;
+  batch.Log(FormatLogLine(logformat::kDecodeUserCanceled));
+  batch.cancelled = true;
+  return true;
+}
+
 int DecodedWavOutput::Fail(const char* format) {
   batch_.Log(FormatLogLine(format));
   return 0;

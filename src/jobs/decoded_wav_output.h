@@ -15,6 +15,14 @@ namespace sonvarek {
 // The start every decoding shares: the "Decode file" line and the batch window's caption.
 void AnnounceDecoding(const std::string& input, ConversionBatch& batch);
 
+// A decoding's poll of the cancel event: when it is set, logs "User canceled.", sets the
+// batch's `cancelled` and returns true; the decoding then returns 1 without naming its output.
+bool DecodingCancelled(ConversionBatch& batch);
+
+// Progress is posted once every so many blocks of a decoder's output (MPEG frames, FLAC
+// frames, reads of Ogg pages).
+inline constexpr int64_t kBlocksPerProgress = 30;
+
 // How a decoded file's samples lie in its WAV file.
 struct PcmLayout {
   uint16_t formatTag = 1;  // 1 PCM, 7 mu-law

@@ -19,7 +19,6 @@ namespace {
 constexpr size_t kInputBufferBytes = 60000;
 constexpr size_t kRefillBelow = 2500;
 static_assert(kRefillBelow >= mpegdec::kFrameLookahead, "a refilled buffer holds what the frame walk looks at");
-constexpr int64_t kFramesPerProgress = 30;
 
 // Where the audio starts: after the ID3v2 tag that starts the file, as its 10-byte header
 // announces it; 0 when there is none. The tag's frames are not read: they are untrusted
@@ -182,11 +181,7 @@ size_t Mp3Decoding::KeptBytes(size_t bytes) {
 Mp3Decoding::LoopEnd Mp3Decoding::DecodeFrames(const mpegdec::DecoderVariant& variant) {
   int64_t frames = 0;
   for (;;) {
-    if (batch_.CancelRequested()) {
-      Log(logformat::kDecodeUserCanceled);
-      batch_.cancelled = true;
-      return LoopEnd::Cancelled;
-    }
+    if (DecodingCancelled(batch_)) return LoopEnd::Cancelled;
     if (!buffer_.Refill()) {
       Log(logformat::kDecodeReadError);
       return LoopEnd::Completed;
@@ -194,7 +189,7 @@ Mp3Decoding::LoopEnd Mp3Decoding::DecodeFrames(const mpegdec::DecoderVariant& va
     const size_t available = buffer_.Available();
     if (available < 4) return LoopEnd::Completed;
     // Before the first frame too, and again after bytes stepped over at such a count.
-    if (frames % kFramesPerProgress == 0) output_.PostProgress(Thousandths());
+    if (frames % kBlocksPerProgress == 0) output_.PostProgress(Thousandths());
     const mpegdec::FrameStep step = walker_.Next(buffer_.Data(), available, buffer_.AtEnd());
     buffer_.Advance(step.skip);
     if (step.kind == mpegdec::FrameStep::Kind::End) return LoopEnd::Completed;
@@ -245,13 +240,11 @@ int DecodeMp3File(const std::string& input, const std::string& output, const Mp3
   return decoding.Run(variant, options);
 }
 
-DecodeStep Mp3DecodingStep() {
-  return [](const std::string& source, const std::string& output, int32_t frequencyLimit, ConversionBatch& batch) {
-    Mp3DecodingOptions options;
-    options.frequencyLimit = frequencyLimit;
-    options.gapless = batch.settings.GaplessDecoding != 0;
-    return DecodeMp3File(source, output, options, batch);
-  };
+Mp3DecodingOptions Mp3StepOptions(int32_t frequencyLimit, const Settings& settings) {
+  Mp3DecodingOptions options;
+  options.frequencyLimit = frequencyLimit;
+  options.gapless = settings.GaplessDecoding != 0;
+  return options;
 }
 
 }  // namespace sonvarek

@@ -48,8 +48,8 @@ struct Mp3DecodingOptions {
 int DecodeMp3File(const std::string& input, const std::string& output, const Mp3DecodingOptions& options,
                   ConversionBatch& batch);
 
-// The step as the worker calls it: full rate, both channels, 16 bits, floating point, up
-// to `frequencyLimit` Hz, gapless as the batch's GaplessDecoding setting says.
-DecodeStep Mp3DecodingStep();
+// The options of the step as the worker calls it: full rate, both channels, 16 bits,
+// floating point, up to `frequencyLimit` Hz, gapless as the GaplessDecoding setting says.
+Mp3DecodingOptions Mp3StepOptions(int32_t frequencyLimit, const Settings& settings);
 
 }  // namespace sonvarek
