@@ -189,5 +189,117 @@ TEST_F(DecodingStep, OggVorbisAndOpusDecodeAsTheirOwnToolsDo) {
   }
 }
 
+// The first page of an Ogg stream whose one packet is `packet`.
+std::string OggPageWith(const std::string& packet) {
+  std::string page("OggS\0\x02", 6);
+  page += std::string(8 + 4 + 4 + 4, '\0');  // granule position, serial number, sequence, CRC
+  page += static_cast<char>(1);
+  page += static_cast<char>(packet.size());
+  return page + packet;
+}
+
+// A damaged, cut short or mislabelled file fails with its format's line, and whatever had
+// the output's name before stays as it was.
+TEST_F(DecodingStep, DamagedInputsFailWithTheirLineAndLeaveTheOutputAlone) {
+  const std::string source = SourceWav("source", 44100, 2, 16);
+  RunTool("flac --silent -5 -o " + ShellQuoted(temp / "good.flac") + " " + ShellQuoted(source));
+  RunTool("oggenc --quiet -o " + ShellQuoted(temp / "good.ogg") + " " + ShellQuoted(source));
+  RunTool("opusenc --quiet " + ShellQuoted(source) + " " + ShellQuoted(temp / "good.opus"));
+  const std::string flac = test::ReadWholeFile(temp / "good.flac");
+  const auto flipped = [&](size_t at) { return std::string(flac).replace(at, 1, 1, static_cast<char>(~flac[at])); };
+  const std::string badFlac = " Bad or unsupported FLAC file.";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"flac_damaged_frame", flipped(flac.size() / 2), badFlac},
+      {"flac_cut_short", flac.substr(0, flac.size() / 2), badFlac},
+      {"flac_wrong_signature", flipped(4 + 4 + 18), badFlac},  // a byte of STREAMINFO's MD5
+      {"flac_without_metadata", "fLaC" + std::string(100, '\x55'), badFlac},
+      {"vorbis_cut_in_its_headers", test::ReadWholeFile(temp / "good.ogg").substr(0, 200),
+       " Bad or unsupported Ogg Vorbis file."},
+      {"opus_cut_in_its_headers", test::ReadWholeFile(temp / "good.opus").substr(0, 60), " Bad or unsupported Opus file."},
+      {"speex_in_ogg", OggPageWith("Speex   " + std::string(72, '\0')), " Bad or unsupported Ogg file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = temp / (std::string(c.name) + ".mp3");
+    test::WriteWholeFile(input, c.bytes);
+    test::WriteWholeFile(Output(c.name), "earlier");
+    DecodeRun run;
+    EXPECT_EQ(run.Decode(input, Output(c.name)), 0);
+    EXPECT_EQ(run.Log(), (std::vector<std::string>{" Decode file " + input, c.line}));
+    EXPECT_EQ(test::ReadWholeFile(Output(c.name)), "earlier");
+  }
+  EXPECT_EQ(test::FileNames(outputFolder).size(), std::size(cases));  // nothing staged is left behind
+}
+
+// A cancel part-way leaves no output; a disk that fills up fails the job and keeps the file
+// that had the name.
+TEST_F(DecodingStep, ACancelOrAFullDiskLeavesNoOutputInEveryFormat) {
+  const std::string source = SourceWav("long", 44100, 2, 16, 10.0);
+  const std::string inputs[] = {temp / "long.flac", temp / "long.ogg", temp / "long.opus"};
+  RunTool("flac --silent -5 -o " + ShellQuoted(inputs[0]) + " " + ShellQuoted(source));
+  RunTool("oggenc --quiet -o " + ShellQuoted(inputs[1]) + " " + ShellQuoted(source));
+  RunTool("opusenc --quiet " + ShellQuoted(source) + " " + ShellQuoted(inputs[2]));
+  test::SmallDisk disk(256 * 1024);
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    auto cancel = std::make_shared<ManualResetEvent>();
+    int progressSeen = 0;
+    DecodeRun cancelled([&](const WindowMessage& m) {
+      if (m.id == Message::EncodeProgress && ++progressSeen == 2) cancel->Set();
+    });
+    cancelled.batch.cancelEvent = cancel;
+    EXPECT_EQ(cancelled.Decode(input, Output("cancelled")), 1);
+    EXPECT_TRUE(cancelled.batch.cancelled);
+    EXPECT_EQ(cancelled.Log().back(), " User canceled.");
+    EXPECT_TRUE(test::FileNames(outputFolder).empty());
+
+    const std::string full = disk / "full.WAV";
+    test::WriteWholeFile(full, "earlier");
+    DecodeRun writing;
+    {
+      test::FullDiskScope scope(disk);
+      EXPECT_EQ(writing.Decode(input, full), 0);
+    }
+    EXPECT_EQ(writing.Log(), (std::vector<std::string>{" Decode file " + input, " File write error."}));
+    EXPECT_EQ(test::ReadWholeFile(full), "earlier");
+    EXPECT_EQ(test::FileNames(disk.Path()), std::vector<std::string>{"full.WAV"});
+  }
+}
+
+// Normalize scales a decoded 16-bit file to NormalizeRatio % of full scale before it takes its
+// name; samples of other depths are left exact, and the log says why.
+TEST_F(DecodingStep, NormalizeScalesSixteenBitOutputsAndSaysWhenItCannot) {
+  for (int bits : {16, 24}) {
+    SCOPED_TRACE(bits);
+    const std::string name = "depth" + std::to_string(bits);
+    const std::string source = SourceWav(name, 44100, 2, bits);
+    const std::string input = temp / (name + ".flac");
+    RunTool("flac --silent -5 -o " + ShellQuoted(input) + " " + ShellQuoted(source));
+    DecodeRun run;
+    run.batch.settings.Normalize = 1;
+    run.batch.settings.NormalizeRatio = 50;
+    ASSERT_EQ(run.Decode(input, Output(name)), 1);
+    const WavContents decoded = ReadWav(Output(name));
+    if (bits == 24) {
+      EXPECT_EQ(run.Log().back(), " Not normalized: only 16-bit samples are, and these have 24 bits.");
+      EXPECT_TRUE(decoded.data == ReadWav(source).data);
+      EXPECT_TRUE(run.progress.MessagesWithId(Message::JobPhase).empty());
+      continue;
+    }
+    EXPECT_EQ(run.Log().back(), " Decode FLAC file OK!");
+    ASSERT_EQ(run.progress.MessagesWithId(Message::JobPhase).size(), 1u);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < decoded.data.size(); i += 2) {
+      peak = std::max(peak, std::abs(int{static_cast<int16_t>(LittleEndian(decoded.data, i, 2))}));
+    }
+    EXPECT_NEAR(peak, 16384, 2);
+  }
+}
+
 }  // namespace
 }  // namespace sonvarek
