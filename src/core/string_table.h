@@ -203,9 +203,12 @@ inline constexpr char kManGuiName[] = "rip audio CDs and convert audio files on 
 inline constexpr char kManCliDescription[] =
     "sonvarek reads audio CDs (or disc images) and rips their tracks to MP3, Ogg Vorbis or WAV files named "
     "by a naming rule and tagged with the disc's texts; it looks discs up on cddb servers, keeps their texts "
-    "in a local disc database, converts WAV files to MP3 or Ogg Vorbis and MP3 files to WAV, normalizes WAV "
-    "files, plays CDs and sets the master volume. It shares its settings and disc texts with the desktop "
-    "program, sonvarek-maker.";
+    "in a local disc database, converts WAV files to MP3 or Ogg Vorbis and MP3, FLAC, Ogg Vorbis and Opus "
+    "files to WAV, normalizes WAV files, plays CDs and sets the master volume. It shares its settings and disc "
+    "texts with the desktop program, sonvarek-maker. The decode command tells the formats apart by their "
+    "contents, not their names; it cuts the encoder's delay and padding from MP3 files that record them, as "
+    "mpg123 does, unless GaplessDecoding=0 in [Misc]; FLAC files keep their exact samples and Opus files come "
+    "out at 48 kHz.";
 inline constexpr char kManCliFilesIntro[] =
     "The program folder is --home DIR, else $SONVAREK_HOME, else the folder of the program when a "
     "Settings.ini lies there, else $XDG_CONFIG_HOME/sonvarek-maker (~/.config/sonvarek-maker). It holds:";
@@ -238,7 +241,7 @@ inline constexpr char kCliSummaryEncodeMp3[] = "encode WAV files to MP3 with the
 inline constexpr char kCliSynopsisEncodeOgg[] = "encode-ogg [--quality Q] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeOgg[] = "encode WAV files to Ogg Vorbis with the Ogg Vorbis settings";
 inline constexpr char kCliSynopsisDecode[] = "decode [--output DIR] [--overwrite] FILE...";
-inline constexpr char kCliSummaryDecode[] = "decode MP3 files to WAV";
+inline constexpr char kCliSummaryDecode[] = "decode MP3, FLAC, Ogg Vorbis and Opus files to WAV";
 inline constexpr char kCliSynopsisNormalize[] = "normalize [--ratio N] FILE...";
 inline constexpr char kCliSummaryNormalize[] = "normalize WAV files in place to N % of full scale";
 inline constexpr char kCliUnknownCommand[] = "unknown command '%s'";
@@ -310,7 +313,7 @@ inline constexpr char kCliQualityValues[] = "--quality takes a quality from 1 (s
 inline constexpr char kCliEncodeOggUnknownOption[] = "encode-ogg: unknown option or missing value '%s'";
 inline constexpr char kCliEncodeOggNeedsFiles[] = "encode-ogg needs at least one WAV file";
 inline constexpr char kCliDecodeUnknownOption[] = "decode: unknown option or missing value '%s'";
-inline constexpr char kCliDecodeNeedsFiles[] = "decode needs at least one MP3 file";
+inline constexpr char kCliDecodeNeedsFiles[] = "decode needs at least one MP3, FLAC, Ogg Vorbis or Opus file";
 inline constexpr char kCliRatioValues[] = "--ratio takes a percentage from 1 to 100";
 inline constexpr char kCliNormalizeUnknownOption[] = "normalize: unknown option '%s'";
 inline constexpr char kCliNormalizeNeedsFiles[] = "normalize needs at least one WAV file";

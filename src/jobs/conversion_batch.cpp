@@ -6,7 +6,7 @@
 #include "core/output_naming.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
-#include "jobs/mp3_decoding_step.h"
+#include "jobs/decoding_step.h"
 #include "jobs/mp3_encoder.h"
 #include "jobs/ogg_encoder.h"
 #include "jobs/wav_normalizer.h"
@@ -112,7 +112,7 @@ StepTable ProgramSteps(const Mp3EncoderLibrary* library) {
   steps.extract = ExtractFromRip;
   steps.encodeMp3 = Mp3EncodingStep(library);
   steps.encodeOgg = OggEncodingStep();
-  steps.decode = Mp3DecodingStep();
+  steps.decode = DecodingStep();
   steps.normalize = [](ConversionBatch& batch) { return NormalizeWavFile(batch.CurrentJob().sourceName, batch); };
   steps.finishRip = FinishOfRip;
   return steps;

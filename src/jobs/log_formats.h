@@ -49,7 +49,7 @@ inline constexpr char kWaitingForOutputFolder[] = "(%s) Another rip is writing i
 inline constexpr char kNotDone[] = "(%s) Not done: %s";
 inline constexpr char kErrorWavTooLarge[] = "(%s) Error: %s is too long for a WAV file (at most 4 GiB)!";
 inline constexpr char kErrorWriteFile[] = "[%s] Error: Can't write file %s: %s!";
-// The MP3 decoding step's lines.
+// The decoding step's lines.
 inline constexpr char kDecodeFile[] = "[%s] Decode file %s";
 inline constexpr char kDecodeCantOpenInput[] = "[%s] Can't open input files %s";
 inline constexpr char kDecodeCantAllocateBuffer[] = "[%s] Can't allocate buffer while decoding.";
@@ -63,6 +63,15 @@ inline constexpr char kDecodeWavFull[] = "[%s] File write error: a WAV file hold
 inline constexpr char kDecodeUserCanceled[] = "[%s] User canceled.";
 inline constexpr char kDecodeBadSync[] = "[%s] Bad Sync. in MPEG file.";
 inline constexpr char kDecodeOk[] = "[%s] Decode MPEG file OK!";
+// The other formats' lines in the same form; the rest of the MP3 step's lines serve them too.
+inline constexpr char kDecodeBadFlac[] = "[%s] Bad or unsupported FLAC file.";
+inline constexpr char kDecodeBadVorbis[] = "[%s] Bad or unsupported Ogg Vorbis file.";
+inline constexpr char kDecodeBadOpus[] = "[%s] Bad or unsupported Opus file.";
+inline constexpr char kDecodeBadOgg[] = "[%s] Bad or unsupported Ogg file.";
+inline constexpr char kDecodeFlacOk[] = "[%s] Decode FLAC file OK!";
+inline constexpr char kDecodeVorbisOk[] = "[%s] Decode Ogg Vorbis file OK!";
+inline constexpr char kDecodeOpusOk[] = "[%s] Decode Opus file OK!";
+inline constexpr char kDecodeNotNormalized[] = "[%s] Not normalized: only 16-bit samples are, and these have %d bits.";
 
 // The time stamp's own format.
 inline constexpr char kTimeStamp[] = "%Y-%m-%d %H:%M:%S";

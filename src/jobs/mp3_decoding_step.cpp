@@ -1,24 +1,17 @@
 #include "jobs/mp3_decoding_step.h"
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <optional>
-#include <vector>
 
+#include "jobs/decoded_wav_output.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
 #include "jobs/progress_fraction.h"
-#include "jobs/step_files.h"
-#include "jobs/wav_file.h"
-#include "jobs/wav_normalizer.h"
 #include "mpegdec/decoder.h"
+#include "mpegdec/encoder_gap.h"
 #include "mpegdec/frame_walker.h"
-#include "mpegdec/mpeg_header.h"
 #include "platform/buffer_resize.h"
-#include "platform/staged_file.h"
-#include "platform/ticks.h"
 
 namespace sonvarek {
 namespace {
@@ -26,9 +19,6 @@ namespace {
 constexpr size_t kInputBufferBytes = 60000;
 constexpr size_t kRefillBelow = 2500;
 static_assert(kRefillBelow >= mpegdec::kFrameLookahead, "a refilled buffer holds what the frame walk looks at");
-constexpr size_t kPcmBufferBytes = 60000;
-constexpr size_t kPcmWriteAbove = 55000;  // leaves room for one more frame (4608 bytes)
-constexpr int64_t kFramesPerProgress = 30;
 
 // Where the audio starts: after the ID3v2 tag that starts the file, as its 10-byte header
 // announces it; 0 when there is none. The tag's frames are not read: they are untrusted
@@ -85,35 +75,28 @@ class InputBuffer {
   bool atEnd_ = false;
 };
 
-// The header of the WAV file for the decoder's output; nothing for an output type that a
-// WAV file cannot name.
-std::optional<WavHeader> DecodedWavHeader(const mpegdec::DecoderInfo& info, uint32_t dataBytes) {
-  uint16_t formatTag = 0;
+// The WAV layout of the decoder's output; nothing for an output type that a WAV file cannot
+// name.
+std::optional<PcmLayout> DecodedLayout(const mpegdec::DecoderInfo& info) {
+  PcmLayout layout;
   if (info.type == mpegdec::kLinearSamples) {
-    formatTag = 1;  // PCM
+    layout.formatTag = 1;  // PCM
   } else if (info.type == mpegdec::kMuLawSamples) {
-    formatTag = 7;  // mu-law
+    layout.formatTag = 7;  // mu-law
   } else {
     return std::nullopt;
   }
-  const auto channels = static_cast<uint32_t>(info.channels);
-  const auto bits = static_cast<uint32_t>(info.bits);
-  const auto rate = static_cast<uint32_t>(info.samprate);
-  WavHeader header = CdWavHeader(dataBytes);
-  header.formatTag = formatTag;
-  header.channels = static_cast<uint16_t>(channels);
-  header.samplesPerSecond = rate;
-  header.bytesPerSecond = (rate * channels * bits + 7) / 8;
-  header.blockAlign = static_cast<uint16_t>((channels * bits + 7) / 8);
-  header.bitsPerSample = static_cast<uint16_t>(bits);
-  return header;
+  layout.channels = static_cast<uint16_t>(info.channels);
+  layout.rate = static_cast<uint32_t>(info.samprate);
+  layout.bits = static_cast<uint16_t>(info.bits);
+  return layout;
 }
 
-// One file's decoding: its files, buffers and counts.
+// One file's decoding: its input, the decoder and the output.
 class Mp3Decoding {
  public:
   Mp3Decoding(const std::string& input, const std::string& output, ConversionBatch& batch)
-      : input_(input), output_(output), batch_(batch), buffer_(inputFile_) {}
+      : input_(input), batch_(batch), buffer_(inputFile_), output_(input, output, batch) {}
 
   int Run(const mpegdec::DecoderVariant& variant, const Mp3DecodingOptions& options);
 
@@ -127,32 +110,22 @@ class Mp3Decoding {
   void Log(const char* format) const { batch_.Log(FormatLogLine(format)); }
   bool OpenInput();
   bool FindFirstFrame();
-  bool WriteHeader(uint32_t dataBytes);
+  void ChooseGaplessWindow(const Mp3DecodingOptions& options);
   LoopEnd DecodeFrames(const mpegdec::DecoderVariant& variant);
-  bool WritePcm();
-  void PostProgress(int64_t thousandths) const {
-    batch_.PostProgress(Message::EncodeProgress, thousandths, MillisecondsSince(start_));
-  }
+  size_t KeptBytes(size_t bytes);
   int64_t Thousandths() const { return ProgressThousandths(buffer_.Position(), fileSize_); }
-  int Finish();
 
   const std::string& input_;
-  const std::string& output_;
   ConversionBatch& batch_;
-  SteadyClock::time_point start_ = SteadyClock::now();
   File inputFile_;
   uint64_t fileSize_ = 0;
   InputBuffer buffer_;
   mpegdec::FrameWalker walker_{mpegdec::kMp3Frames};
-  StagedFile staged_;
+  DecodedWavOutput output_;
   mpegdec::Decoder decoder_;
   mpegdec::DecoderInfo info_{};
-  std::vector<uint8_t> pcm_;
-  size_t pcmFill_ = 0;
-  uint64_t written_ = 0;  // PCM bytes in the output file
-  bool writeFailed_ = false;  // nothing more is written after a failed write
-  PeakMeter peak_;
-  bool measurePeak_ = false;
+  std::optional<mpegdec::GaplessWindow> gapless_;
+  int64_t position_ = 0;  // in samples per channel, of the next decoded sample
 };
 
 bool Mp3Decoding::OpenInput() {
@@ -185,43 +158,30 @@ bool Mp3Decoding::FindFirstFrame() {
   }
 }
 
-bool Mp3Decoding::WriteHeader(uint32_t dataBytes) {
-  std::optional<WavHeader> header = DecodedWavHeader(info_, dataBytes);
-  if (!header) return false;
-  const std::array<uint8_t, kWavHeaderSize> bytes = SerializeWavHeader(*header);
-  File& file = staged_.file();
-  return file.Seek(0) && file.WriteAll(bytes.data(), bytes.size());
+// The encoder's delay and padding are cut as mpg123 cuts them by default; they are counted in
+// samples of the stream's own rate, so a reduced or 8 kHz output keeps every sample.
+void Mp3Decoding::ChooseGaplessWindow(const Mp3DecodingOptions& options) {
+  const std::optional<mpegdec::EncoderGap>& gap = walker_.InfoFrameGap();
+  if (!options.gapless || !gap || options.eightKhz || options.reduction != mpegdec::kFullRate) return;
+  gapless_ = mpegdec::GaplessWindowFor(*gap, mpegdec::Layer3SamplesPerFrame(walker_.StreamHeader()));
 }
 
-// Writes the PCM buffer; false after the log line when the file took it only in part.
-bool Mp3Decoding::WritePcm() {
-  if (writeFailed_) return false;
-  if (pcmFill_ == 0) return true;
-  if (written_ + pcmFill_ > kMaxWavDataBytes) {
-    Log(logformat::kDecodeWavFull);
-    writeFailed_ = true;
-    return false;
-  }
-  File& file = staged_.file();
-  if (!file.WriteAll(pcm_.data(), pcmFill_)) {
-    Log(logformat::kDecodeWriteError);
-    writeFailed_ = true;
-    return false;
-  }
-  if (measurePeak_) peak_.Add(pcm_.data(), pcmFill_);
-  written_ += pcmFill_;
-  pcmFill_ = 0;
-  return true;
+// The bytes of the frame just decoded at the output's Room() that the gapless window keeps,
+// moved to the front.
+size_t Mp3Decoding::KeptBytes(size_t bytes) {
+  const auto sampleBytes = static_cast<size_t>(info_.channels) * static_cast<size_t>(info_.bits / 8);
+  if (sampleBytes == 0) return bytes;
+  const size_t samples = bytes / sampleBytes;
+  const int64_t position = position_;
+  position_ += static_cast<int64_t>(samples);
+  if (!gapless_) return bytes;
+  return mpegdec::KeepWindowSamples(output_.Room(), samples, sampleBytes, position, *gapless_) * sampleBytes;
 }
 
 Mp3Decoding::LoopEnd Mp3Decoding::DecodeFrames(const mpegdec::DecoderVariant& variant) {
   int64_t frames = 0;
   for (;;) {
-    if (batch_.CancelRequested()) {
-      Log(logformat::kDecodeUserCanceled);
-      batch_.cancelled = true;
-      return LoopEnd::Cancelled;
-    }
+    if (DecodingCancelled(batch_)) return LoopEnd::Cancelled;
     if (!buffer_.Refill()) {
       Log(logformat::kDecodeReadError);
       return LoopEnd::Completed;
@@ -229,53 +189,21 @@ Mp3Decoding::LoopEnd Mp3Decoding::DecodeFrames(const mpegdec::DecoderVariant& va
     const size_t available = buffer_.Available();
     if (available < 4) return LoopEnd::Completed;
     // Before the first frame too, and again after bytes stepped over at such a count.
-    if (frames % kFramesPerProgress == 0) PostProgress(Thousandths());
+    if (frames % kBlocksPerProgress == 0) output_.PostProgress(Thousandths());
     const mpegdec::FrameStep step = walker_.Next(buffer_.Data(), available, buffer_.AtEnd());
     buffer_.Advance(step.skip);
     if (step.kind == mpegdec::FrameStep::Kind::End) return LoopEnd::Completed;
     if (step.kind == mpegdec::FrameStep::Kind::More) continue;
     const int32_t offered = static_cast<int32_t>(buffer_.Available());
-    const mpegdec::FrameResult frame = variant.Decode(decoder_, buffer_.Data(), offered, pcm_.data() + pcmFill_);
+    const mpegdec::FrameResult frame = variant.Decode(decoder_, buffer_.Data(), offered, output_.Room());
     if (frame.in_bytes <= 0) {
       Log(logformat::kDecodeBadSync);
       return LoopEnd::Completed;
     }
     buffer_.Advance(static_cast<size_t>(frame.in_bytes));
-    pcmFill_ += static_cast<size_t>(frame.out_bytes);
     ++frames;
-    if (pcmFill_ > kPcmWriteAbove && !WritePcm()) return LoopEnd::Completed;
+    if (!output_.Add(KeptBytes(static_cast<size_t>(frame.out_bytes)))) return LoopEnd::Completed;
   }
-}
-
-// The end of a decoding that was not cancelled: the rest of the PCM, the header with the
-// lengths, the normalizing, the name.
-int Mp3Decoding::Finish() {
-  // A file the disk took only in part fails the job: a shortened WAV file never takes the
-  // name as if the decoding had gone well.
-  if (!WritePcm()) {
-    staged_.Discard();
-    return 0;
-  }
-  if (!WriteHeader(static_cast<uint32_t>(written_))) return Fail(logformat::kDecodeWriteError);
-  PostProgress(1000);
-  Log(logformat::kDecodeOk);
-  const int32_t peak = peak_.Peak();
-  if (measurePeak_ && peak > 0) {
-    if (batch_.progressWindow != nullptr) {
-      batch_.progressWindow->Send({Message::JobPhase, Wire(JobPhaseCode::Normalizing), 0, output_, {}});
-    }
-    if (!staged_.Close()) return Fail(logformat::kDecodeWriteError);
-    const double factor = NormalizeFactor(batch_.settings.NormalizeRatio, peak);
-    if (!ScaleWavFile(batch_.progressWindow, staged_.stagingPath(), factor, batch_)) return 0;
-    if (batch_.cancelled) {
-      staged_.Discard();
-      return 1;
-    }
-  }
-  if (staged_.Commit(batch_.CommitMode())) return 1;
-  if (staged_.error() != EEXIST) return Fail(logformat::kDecodeWriteError);
-  batch_.Log(FormatLogLine(logformat::kErrorOutputAppeared, output_));
-  return 0;
 }
 
 int Mp3Decoding::Run(const mpegdec::DecoderVariant& variant, const Mp3DecodingOptions& options) {
@@ -286,47 +214,37 @@ int Mp3Decoding::Run(const mpegdec::DecoderVariant& variant, const Mp3DecodingOp
   }
   if (!buffer_.Allocate(audioStart)) return Fail(logformat::kDecodeCantAllocateBuffer);
   if (!FindFirstFrame()) return 0;
-
-  if (SameFile(input_, output_)) {
-    batch_.Log(FormatLogLine(logformat::kDecodeCantOpenOutput, output_));
-    return 0;
-  }
-  staged_ = StagedFile::Create(output_);
-  if (!staged_.IsOpen()) {
-    batch_.Log(FormatLogLine(logformat::kDecodeCantOpenOutput, output_));
-    return 0;
-  }
-  if (!TryResize(pcm_, kPcmBufferBytes)) return Fail(logformat::kDecodeCantAllocatePcm);
+  if (!output_.Create()) return 0;
   if (variant.Init(decoder_, walker_.StreamHeader(), walker_.StreamFrameBytes(), options.reduction, 0,
                    options.convertCode, options.frequencyLimit) == 0) {
     return Fail(logformat::kDecodeInitFailed);
   }
   variant.Info(decoder_, info_);
-  if (!WriteHeader(0)) return Fail(logformat::kDecodeWriteError);
-  measurePeak_ = batch_.settings.Normalize != 0 && info_.bits == 16;
+  const std::optional<PcmLayout> layout = DecodedLayout(info_);
+  if (!layout) return Fail(logformat::kDecodeWriteError);
+  if (!output_.Start(*layout)) return 0;
+  ChooseGaplessWindow(options);
 
   if (DecodeFrames(variant) == LoopEnd::Cancelled) return 1;  // the staged output goes unnamed
-  return Finish();
+  return output_.Finish(logformat::kDecodeOk);
 }
 
 }  // namespace
 
 int DecodeMp3File(const std::string& input, const std::string& output, const Mp3DecodingOptions& options,
                   ConversionBatch& batch) {
-  batch.Log(FormatLogLine(logformat::kDecodeFile, input));
-  if (batch.progressWindow != nullptr) batch.progressWindow->Send({Message::DecodePhase, 0, 0, input, {}});
+  AnnounceDecoding(input, batch);
   const mpegdec::DecoderVariant& variant =
       mpegdec::ChooseDecoderVariant(options.integer ? 1 : 0, options.eightKhz ? 1 : 0, options.convertCode);
   Mp3Decoding decoding(input, output, batch);
   return decoding.Run(variant, options);
 }
 
-DecodeStep Mp3DecodingStep() {
-  return [](const std::string& source, const std::string& output, int32_t frequencyLimit, ConversionBatch& batch) {
-    Mp3DecodingOptions options;
-    options.frequencyLimit = frequencyLimit;
-    return DecodeMp3File(source, output, options, batch);
-  };
+Mp3DecodingOptions Mp3StepOptions(int32_t frequencyLimit, const Settings& settings) {
+  Mp3DecodingOptions options;
+  options.frequencyLimit = frequencyLimit;
+  options.gapless = settings.GaplessDecoding != 0;
+  return options;
 }
 
 }  // namespace sonvarek

@@ -111,7 +111,10 @@ FrameStep FrameWalker::FirstFrame(const uint8_t* data, size_t size, bool atEnd) 
     FrameStep step = FindConfirmedFrame(data + passed, size - passed, atEnd, filter_, header, frameBytes);
     step.skip += passed;
     if (step.kind != FrameStep::Kind::Frame) return step;
+    const bool first = !firstConfirmed_;
+    firstConfirmed_ = true;
     if (header.option == kLayerIII && IsVbrInfoFrame(data + step.skip, step.length, header)) {
+      if (first) gap_ = ReadEncoderGap(data + step.skip, step.length, header);
       passed = step.skip + step.length;
       continue;
     }

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "mpegdec/encoder_gap.h"
 
 #include "mpegdec/mpeg_header.h"
 
@@ -88,6 +91,8 @@ class FrameWalker {
   // The first audio frame's header and ParseHeader's length for it, once FoundStream().
   const MpegHeader& StreamHeader() const { return header_; }
   int32_t StreamFrameBytes() const { return frameBytes_; }
+  // The gap fields of the stream's first frame, when that is a Xing/Info frame that has them.
+  const std::optional<EncoderGap>& InfoFrameGap() const { return gap_; }
 
  private:
   FrameStep FirstFrame(const uint8_t* data, size_t size, bool atEnd);
@@ -100,6 +105,8 @@ class FrameWalker {
   bool inStep_ = false;  // the window starts where the last frame ended
   MpegHeader header_;
   int32_t frameBytes_ = 0;
+  bool firstConfirmed_ = false;  // a confirmed frame was seen, audio or not
+  std::optional<EncoderGap> gap_;
 };
 
 }  // namespace sonvarek::mpegdec

@@ -80,6 +80,58 @@ TEST_F(CliDecodeTest, WrongOptionsAreRefusedBeforeAnythingRuns) {
   }
 }
 
+// The command decodes by content: a FLAC file (also one named .mp3) comes back as the samples
+// flac was given, an Ogg Vorbis file as oggdec writes it.
+TEST_F(CliDecodeTest, DecodesFlacAndOggVorbisFilesWhateverTheirNames) {
+  const std::string wav = temp / "source.wav";
+  test::WriteWav(wav, test::SineSamples(0.5, 2, 44100));
+  const std::string flac = temp / "flac.mp3";
+  const std::string vorbis = temp / "vorbis.ogg";
+  ASSERT_EQ(test::RunProgram("flac --silent -o " + ShellQuoted(flac) + " " + ShellQuoted(wav) + " 2>&1").status, 0)
+      << "flac is needed (scripts/install-deps)";
+  ASSERT_EQ(test::RunProgram("oggenc --quiet -o " + ShellQuoted(vorbis) + " " + ShellQuoted(wav) + " 2>&1").status, 0);
+  ASSERT_EQ(test::RunProgram("oggdec --quiet -o " + ShellQuoted(temp / "reference.wav") + " " + ShellQuoted(vorbis)).status, 0);
+  const std::string out = temp / "out";
+  test::ProgramResult result = Decode("--output " + ShellQuoted(out) + " " + ShellQuoted(flac) + " " + ShellQuoted(vorbis));
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("] Decode FLAC file OK!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("] Decode Ogg Vorbis file OK!"), std::string::npos) << result.out;
+  EXPECT_EQ(test::ReadWavSamples(out + "/flac.WAV"), test::ReadWavSamples(wav));
+  EXPECT_EQ(test::ReadWavSamples(out + "/vorbis.WAV"), test::ReadWavSamples(temp / "reference.wav"));
+}
+
+// An 8.000 s WAV encoded by our own encoder decodes to 8.000 s, as mpg123 decodes it; with
+// GaplessDecoding=0 every decoded sample stays, as with mpg123 --no-gapless. The encoder
+// records its delay and padding in the VBR header it writes for VBR files.
+TEST_F(CliDecodeTest, OurEncodersDelayAndPaddingAreCutUnlessGaplessDecodingIsOff) {
+  fs::create_directories(temp / "home");
+  test::WriteWholeFile(temp / "home/Settings.ini", "[MP3]\nEnableVBR=1\n");
+  const std::string wav = temp / "eight.wav";
+  test::WriteWav(wav, test::SineSamples(8.0, 2, 44100));
+  const std::string encoded = temp / "encoded";
+  const std::string encode = std::string("env HOME=") + ShellQuoted(temp / "user") + " " + SONVAREK_CLI + " --home " +
+                             ShellQuoted(temp / "home") + " encode-mp3 --output " + ShellQuoted(encoded) + " " +
+                             ShellQuoted(wav) + " 2>&1";
+  const test::ProgramResult encoding = test::RunProgram(encode);
+  ASSERT_EQ(encoding.status, 0) << encoding.out;
+  const std::string mp3 = encoded + "/eight.MP3";
+  for (bool gapless : {true, false}) {
+    SCOPED_TRACE(gapless);
+    test::WriteWholeFile(temp / "home/Settings.ini", std::string("[Misc]\nGaplessDecoding=") + (gapless ? "1" : "0"));
+    const std::string out = temp / (gapless ? "gapless" : "whole");
+    const test::ProgramResult result = Decode("--output " + ShellQuoted(out) + " " + ShellQuoted(mp3));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const test::ProgramResult reference =
+        test::RunProgram(std::string("mpg123 -q ") + (gapless ? "" : "--no-gapless ") + "-s " + ShellQuoted(mp3));
+    ASSERT_EQ(reference.status, 0) << "mpg123 is needed (scripts/install-deps)";
+    const uint32_t dataSize = HeaderOf(out + "/eight.WAV").dataSize;
+    EXPECT_EQ(dataSize, reference.out.size());
+    if (gapless) {
+      EXPECT_EQ(dataSize, 8u * 44100 * 4);
+    }
+  }
+}
+
 // Status 1 for a folder that cannot be made and for a file the decoder does not take.
 TEST_F(CliDecodeTest, FailuresEndWithStatusOne) {
   const std::string mp3 = Mp3("a");

@@ -22,6 +22,7 @@ void FuzzSenseData(const uint8_t* data, size_t size);
 void FuzzCddbReply(const uint8_t* data, size_t size);
 void FuzzMp3Decoding(const uint8_t* data, size_t size);
 void FuzzMpegDecoder(const uint8_t* data, size_t size);
+void FuzzAudioDecoding(const uint8_t* data, size_t size);
 
 [[noreturn]] void CheckFailed(const char* file, int line, const char* condition);
 

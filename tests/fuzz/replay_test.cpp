@@ -37,6 +37,7 @@ const Replay kReplays[] = {
     {"cddb_reply", FuzzCddbReply, {"tests/fuzz/corpus/cddb_reply", "tests/fuzz/regressions/cddb_reply"}},
     {"mp3_decoding", FuzzMp3Decoding, {"tests/fuzz/corpus/mp3_decoding", "tests/fuzz/regressions/mp3_decoding"}},
     {"mpeg_decoder", FuzzMpegDecoder, {"tests/mpegdec/fuzz_corpus", "tests/fuzz/regressions/mpeg_decoder"}},
+    {"audio_decoding", FuzzAudioDecoding, {"tests/fuzz/corpus/audio_decoding", "tests/fuzz/regressions/audio_decoding"}},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {

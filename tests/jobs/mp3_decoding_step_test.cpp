@@ -37,8 +37,10 @@ struct DecodeRun {
     batch.progressWindow = &progress;
     batch.mainWindow = &main;
   }
-  int Decode(const std::string& input, const std::string& output) {
-    return DecodeMp3File(input, output, Mp3DecodingOptions{}, batch);
+  int Decode(const std::string& input, const std::string& output, bool gapless = false) {
+    Mp3DecodingOptions options;
+    options.gapless = gapless;
+    return DecodeMp3File(input, output, options, batch);
   }
   // The log lines without their time stamps, each checked for its square brackets.
   std::vector<std::string> Log() const {
@@ -221,6 +223,64 @@ TEST_F(Mp3DecodingStep, DecodesAsMpg123DoesWithoutTheInformationFrame) {
     mt::ExpectFullAccuracy(mt::CompareSamples(wav.samples, reference));
   }
   EXPECT_EQ(test::FileNames(outputFolder).size(), std::size(cases));  // nothing staged is left behind
+}
+
+// The offset of the LAME extension in a file that lame wrote: its Info frame comes first.
+size_t LameExtensionAt(const std::string& mp3) {
+  const size_t at = mp3.find("LAME");
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_LT(at, 200u);
+  return at;
+}
+
+// `mp3` with the frames of `extra` after its Info frame appended: more audio than counted.
+std::string WithExtraFrames(const std::string& mp3, const std::string& extra) {
+  const size_t infoFrame = 417;  // 128 kbit/s at 44.1 kHz, unpadded
+  return mp3 + extra.substr(infoFrame);
+}
+
+// Gapless, the encoder's delay and padding are cut where mpg123 cuts them by default: the
+// decoding equals mpg123's, sample for sample, however the Info frame and the stream agree;
+// without, it equals mpg123 --no-gapless. lame's 8.000 s come back as 8.000 s.
+TEST_F(Mp3DecodingStep, GaplessDecodingCutsWhatMpg123CutsByDefault) {
+  const std::string cbr = test::ReadWholeFile(Encode("cbr", "-b 128", 44100, 2, 8.0));
+  const size_t lame = LameExtensionAt(cbr);
+  const auto patched = [&](size_t at, const std::string& bytes) { return std::string(cbr).replace(at, bytes.size(), bytes); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int64_t gaplessSamples;  // per channel, when known
+  };
+  const Case cases[] = {
+      {"cbr", cbr, 8 * 44100},
+      {"vbr", test::ReadWholeFile(Encode("vbr", "-V 2", 44100, 2, 8.0)), 8 * 44100},
+      {"mpeg2_mono", test::ReadWholeFile(Encode("mpeg2_mono", "-V 5 -m m", 22050, 1, 2.0)), 2 * 22050},
+      {"id3v2_tagged", Id3v2TagWithFalseSync() + cbr, 8 * 44100},
+      {"joined_to_more_frames", WithExtraFrames(cbr, test::ReadWholeFile(Encode("more", "-b 128", 44100, 2, 0.5))), -1},
+      {"cut_short", cbr.substr(0, cbr.size() / 2), -1},
+      {"no_lame_extension", patched(lame, std::string(36, '\0')), -1},
+      {"no_frame_count", patched(lame - 120 + 7, std::string(1, '\x0E')), -1},  // the Xing flags' last byte
+      {"padding_below_decoder_delay", patched(lame + 21, std::string("\x24\x00\x10", 3)), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mp3 = temp / (std::string(c.name) + ".mp3");
+    test::WriteWholeFile(mp3, c.bytes);
+    for (bool gapless : {true, false}) {
+      SCOPED_TRACE(gapless ? "gapless" : "every sample");
+      const std::vector<int16_t> reference = mt::ReferenceDecode(mp3, temp.Path(), gapless);
+      ASSERT_FALSE(reference.empty()) << "mpg123 is needed (scripts/install-deps)";
+      const std::string output = Output(std::string(c.name) + (gapless ? "_gapless" : "_whole"));
+      DecodeRun run;
+      ASSERT_EQ(run.Decode(mp3, output, gapless), 1);
+      const DecodedWav wav = ReadDecodedWav(output);
+      EXPECT_EQ(wav.samples.size(), reference.size());
+      mt::ExpectFullAccuracy(mt::CompareSamples(wav.samples, reference));
+      if (gapless && c.gaplessSamples > 0) {
+        EXPECT_EQ(static_cast<int64_t>(wav.samples.size() / wav.header.channels), c.gaplessSamples);
+      }
+    }
+  }
 }
 
 // The step decodes Layer III only: Layer I and II files hold no frame it takes.

@@ -232,9 +232,10 @@ MpegHeader HeaderOf(std::initializer_list<uint8_t> bytes) {
 }
 
 // mpg123's 32-bit float output (full scale 1.0 = 32768) rounded to 16 bits.
-std::vector<int16_t> ReferenceDecode(const std::filesystem::path& mp3, const std::filesystem::path& folder) {
+std::vector<int16_t> ReferenceDecode(const std::filesystem::path& mp3, const std::filesystem::path& folder,
+                                     bool gapless) {
   const std::filesystem::path raw = folder / "reference.f32";
-  const std::string command = "mpg123 -q --no-gapless -e f32 -s '" + mp3.string() + "' > '" + raw.string() + "' 2>/dev/null";
+  const std::string command = std::string("mpg123 -q ") + (gapless ? "" : "--no-gapless ") + "-e f32 -s '" + mp3.string() + "' > '" + raw.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   const auto bytes = ReadFileBytes(raw);
   std::vector<int16_t> samples(bytes.size() / 4);

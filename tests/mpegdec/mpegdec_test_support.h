@@ -110,7 +110,9 @@ void ExpectWholeStream(const StreamDecodeResult& ours, int rate, int channels, c
 MpegHeader HeaderOf(std::initializer_list<uint8_t> bytes);
 
 // Debian's mpg123 decoding of `mp3` as 32-bit floats rounded to 16 bits (test-only
-// reference), using `folder` for its output; empty when mpg123 fails.
-std::vector<int16_t> ReferenceDecode(const std::filesystem::path& mp3, const std::filesystem::path& folder);
+// reference), using `folder` for its output; empty when mpg123 fails. Without `gapless`
+// every decoded sample (--no-gapless); with it, as mpg123 cuts by default.
+std::vector<int16_t> ReferenceDecode(const std::filesystem::path& mp3, const std::filesystem::path& folder,
+                                     bool gapless = false);
 
 }  // namespace sonvarek::mpegdec::test

@@ -155,3 +155,30 @@ streams = sorted((source / 'tests/data/mpeg/robustness').glob('l3-*.bit'))
 streams += sorted((source / 'tests/data/mpeg/iso').glob('*L3*.bit'))[:4]
 for n, stream in enumerate(streams):
     save('mp3_decoding', bytes([(n * 37) & 0xFF]) + stream.read_bytes()[:4000])
+
+# Small files of every format the decode step takes, made by the formats' own encoders
+# when they are installed: the decoder is chosen by these files' first bytes.
+import shutil
+import subprocess
+import tempfile
+
+encoders = {
+    'flac': ['flac', '--silent', '--no-padding', '--no-seektable', '-o', '{out}', '{wav}'],
+    'oga': ['flac', '--silent', '--ogg', '--no-padding', '--no-seektable', '-o', '{out}', '{wav}'],
+    'ogg': ['oggenc', '--quiet', '-q', '-1', '-o', '{out}', '{wav}'],
+    'opus': ['opusenc', '--quiet', '--bitrate', '6', '{wav}', '{out}'],
+    'mp3': ['lame', '--quiet', '-V', '6', '{wav}', '{out}'],
+}
+if shutil.which('sox'):
+    with tempfile.TemporaryDirectory() as scratch:
+        for rate, channels, bits in [(8000, 1, 16), (22050, 2, 24)]:
+            wav = Path(scratch) / f'{rate}-{channels}-{bits}.wav'
+            subprocess.run(['sox', '-n', '-r', str(rate), '-c', str(channels), '-b', str(bits), str(wav),
+                            'synth', '0.05', 'sine', '440'], check=True)
+            for extension, command in encoders.items():
+                encoded = wav.with_suffix('.' + extension)
+                if not shutil.which(command[0]):
+                    continue
+                if subprocess.run([part.format(out=encoded, wav=wav) for part in command],
+                                  stderr=subprocess.DEVNULL).returncode == 0 and encoded.stat().st_size <= 4096:
+                    save('audio_decoding', encoded.read_bytes())
