@@ -62,6 +62,25 @@ QSpinBox* MakeSpin(IntegerRange range, int value, const char* name, QWidget* par
   return spin;
 }
 
+QSlider* MakeSlider(IntegerRange range, int value, int tickInterval, const char* name, QWidget* parent) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setObjectName(name);
+  slider->setRange(range.low, range.high);
+  slider->setValue(value);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setTickInterval(tickInterval);
+  return slider;
+}
+
+// A slider between the words of its two ends.
+QHBoxLayout* BetweenEnds(const char* low, QSlider* slider, const char* high, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(Utf8(low), parent));
+  row->addWidget(slider, 1);
+  row->addWidget(new QLabel(Utf8(high), parent));
+  return row;
+}
+
 // An edit with a button beside it that fills it.
 QWidget* WithButton(QLineEdit* edit, QPushButton* button, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -164,18 +183,9 @@ QWidget* OptionsDialog::MakeOggPage() {
   const OggPage& page = sheet_.ogg;
   auto* widget = new QWidget(this);
   auto* layout = new QVBoxLayout(widget);
-  oggQuality_ = new QSlider(Qt::Horizontal, widget);
-  oggQuality_->setObjectName("oggQualitySlider");
-  oggQuality_->setRange(kOggQualityRange.low, kOggQualityRange.high);
-  oggQuality_->setValue(page.quality);
-  oggQuality_->setTickPosition(QSlider::TicksBelow);
-  oggQuality_->setTickInterval(10);
+  oggQuality_ = MakeSlider(kOggQualityRange, page.quality, 10, "oggQualitySlider", widget);
   layout->addWidget(BuddyLabel(text::kOptionsOggQualityLabel, oggQuality_, widget));
-  auto* sliderRow = new QHBoxLayout;
-  sliderRow->addWidget(new QLabel(Utf8(text::kOptionsOggLow), widget));
-  sliderRow->addWidget(oggQuality_, 1);
-  sliderRow->addWidget(new QLabel(Utf8(text::kOptionsOggHigh), widget));
-  layout->addLayout(sliderRow);
+  layout->addLayout(BetweenEnds(text::kOptionsOggLow, oggQuality_, text::kOptionsOggHigh, widget));
 
   auto* comments = new QGroupBox(Utf8(text::kOptionsOggCommentsLabel), widget);
   auto* grid = new QGridLayout(comments);
@@ -193,13 +203,8 @@ QWidget* OptionsDialog::MakeFlacPage() {
   const FlacPage& page = sheet_.flac;
   auto* widget = new QWidget(this);
   auto* layout = new QVBoxLayout(widget);
-  flacLevel_ = new QSlider(Qt::Horizontal, widget);
-  flacLevel_->setObjectName("flacLevelSlider");
-  flacLevel_->setRange(kFlacLevelRange.low, kFlacLevelRange.high);
+  flacLevel_ = MakeSlider(kFlacLevelRange, page.level, 1, "flacLevelSlider", widget);
   flacLevel_->setPageStep(1);
-  flacLevel_->setValue(page.level);
-  flacLevel_->setTickPosition(QSlider::TicksBelow);
-  flacLevel_->setTickInterval(1);
   auto* shown = new QLabel(QString::number(page.level), widget);
   shown->setObjectName("flacLevelText");
   shown->setMinimumWidth(shown->fontMetrics().horizontalAdvance("88"));
@@ -209,11 +214,7 @@ QWidget* OptionsDialog::MakeFlacPage() {
   labelRow->addWidget(shown);
   labelRow->addStretch();
   layout->addLayout(labelRow);
-  auto* sliderRow = new QHBoxLayout;
-  sliderRow->addWidget(new QLabel(Utf8(text::kOptionsFlacFast), widget));
-  sliderRow->addWidget(flacLevel_, 1);
-  sliderRow->addWidget(new QLabel(Utf8(text::kOptionsFlacSmall), widget));
-  layout->addLayout(sliderRow);
+  layout->addLayout(BetweenEnds(text::kOptionsFlacFast, flacLevel_, text::kOptionsFlacSmall, widget));
   flacVerify_ = MakeCheck(text::kOptionsFlacVerify, page.verify, "flacVerifyBox", widget);
   layout->addWidget(flacVerify_);
   layout->addWidget(MakeNote(text::kOptionsFlacNote, widget));

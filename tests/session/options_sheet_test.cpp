@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 #include "core/profile_file.h"
 #include "core/settings_store.h"
@@ -345,29 +347,26 @@ TEST_F(OptionsSheetTest, PagesShowTheSettingsAsTheirControlsDo) {
 // The level slider and the bitrate box hold their ranges: a number from outside (an
 // edited Settings.ini, or typed into the page) shows and is stored as the nearest end.
 TEST_F(OptionsSheetTest, FlacLevelAndOpusBitrateAreClampedToTheirControls) {
-  struct Case {
-    int32_t stored;  // in the settings and typed into the page alike
-    int shown;
+  struct Control {
+    int32_t Settings::*setting;
+    int& (*shown)(OptionsSheet&);
+    std::vector<std::pair<int32_t, int>> values;  // stored (in the settings and typed alike), shown
+  } controls[] = {
+      {&Settings::FlacLevel, [](OptionsSheet& sheet) -> int& { return sheet.flac.level; },
+       {{-1, 0}, {0, 0}, {5, 5}, {8, 8}, {9, 8}, {INT32_MIN, 0}}},
+      {&Settings::OpusBitrate, [](OptionsSheet& sheet) -> int& { return sheet.opus.bitrate; },
+       {{5, 6}, {6, 6}, {160, 160}, {510, 510}, {511, 510}, {INT32_MAX, 510}}},
   };
-  const Case levels[] = {{-1, 0}, {0, 0}, {5, 5}, {8, 8}, {9, 8}, {INT32_MIN, 0}};
-  const Case bitrates[] = {{5, 6}, {6, 6}, {160, 160}, {510, 510}, {511, 510}, {INT32_MAX, 510}};
-  for (const Case& c : levels) {
-    live.FlacLevel = c.stored;
-    OptionsSheet sheet = Sheet();
-    EXPECT_EQ(sheet.flac.level, c.shown) << c.stored;
-    sheet.flac.level = c.stored;
-    OptionsAcceptance result = sheet.Accept(notice);
-    ASSERT_TRUE(result.accepted()) << c.stored;
-    EXPECT_EQ(result.settings->FlacLevel, c.shown) << c.stored;
-  }
-  for (const Case& c : bitrates) {
-    live.OpusBitrate = c.stored;
-    OptionsSheet sheet = Sheet();
-    EXPECT_EQ(sheet.opus.bitrate, c.shown) << c.stored;
-    sheet.opus.bitrate = c.stored;
-    OptionsAcceptance result = sheet.Accept(notice);
-    ASSERT_TRUE(result.accepted()) << c.stored;
-    EXPECT_EQ(result.settings->OpusBitrate, c.shown) << c.stored;
+  for (const Control& control : controls) {
+    for (const auto& [stored, shown] : control.values) {
+      live.*control.setting = stored;
+      OptionsSheet sheet = Sheet();
+      EXPECT_EQ(control.shown(sheet), shown) << stored;
+      control.shown(sheet) = stored;
+      OptionsAcceptance result = sheet.Accept(notice);
+      ASSERT_TRUE(result.accepted()) << stored;
+      EXPECT_EQ((*result.settings).*control.setting, shown) << stored;
+    }
   }
   EXPECT_TRUE(notice.texts.empty());
 }
