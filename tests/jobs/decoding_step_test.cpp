@@ -7,10 +7,9 @@
 #include <filesystem>
 
 #include "jobs/audio_file_kind.h"
+#include "jobs/decode_recording.h"
 #include "jobs/wav_file.h"
 #include "platform/manual_reset_event.h"
-#include "platform/recording_message_sink.h"
-#include "support/log_line.h"
 #include "support/run_program.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
@@ -60,27 +59,12 @@ void RunTool(const std::string& command) {
   ASSERT_EQ(result.status, 0) << command << " (scripts/install-deps brings the peer tools)\n" << result.out;
 }
 
-// One decoding with recording windows; `onProgress` sees every progress-window message.
-struct DecodeRun {
-  explicit DecodeRun(std::function<void(const WindowMessage&)> onProgress = {})
-      : progress([hook = std::move(onProgress)](const WindowMessage& m) {
-          if (hook) hook(m);
-        }) {
-    batch.progressWindow = &progress;
-    batch.mainWindow = &main;
-  }
+// One decoding by content with recording windows.
+struct DecodeRun : test::DecodeRecording {
+  using DecodeRecording::DecodeRecording;
   int Decode(const std::string& input, const std::string& output) {
     return DecodeAudioFile(input, output, Mp3DecodingOptions{}, batch);
   }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    for (const WindowMessage& m : main.MessagesWithId(Message::LogLine)) lines.push_back(test::AfterTimeStamp(m.text));
-    return lines;
-  }
-
-  RecordingMessageSink progress;
-  RecordingMessageSink main;
-  ConversionBatch batch;
 };
 
 class DecodingStep : public ::testing::Test {
