@@ -2,10 +2,12 @@
 
 // Only ov_fopen is used; the header's static callback tables would be unused.
 #define OV_EXCLUDE_STATIC_CALLBACKS
+#include <opus/opus.h>
 #include <opus/opusfile.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -185,12 +187,15 @@ int DecodeOpusFile(const std::string& input, const std::string& output, Conversi
   DecodedWavOutput wav(input, output, batch);
   if (!wav.Create() || !wav.Start({1, static_cast<uint16_t>(channels), kOpusRate, 16})) return 0;
 
-  // Float samples rounded to the nearest step, without dither, as opusdec --no-dither does.
+  // Float samples rounded to the nearest step, without dither, as opusdec --no-dither writes
+  // them; peaks beyond full scale (a loud downmix, a gain) are soft-clipped as opusdec does.
   std::vector<float> decoded(kOpusReadSamples * 2);
+  std::array<float, 2> softClip{};
   const auto read = [&]() -> long {
     const size_t room = std::min(wav.RoomBytes() / 2, decoded.size()) / static_cast<size_t>(channels);
     const int frames = ReadOpusFloat(of, decoded.data(), static_cast<int>(room) * channels, mono);
     if (frames <= 0) return frames;
+    opus_pcm_soft_clip(decoded.data(), frames, channels, softClip.data());
     auto* pcm = wav.Room();
     for (size_t i = 0; i < static_cast<size_t>(frames) * static_cast<size_t>(channels); ++i) {
       const auto sample = static_cast<uint16_t>(FloatToSample(decoded[i]));

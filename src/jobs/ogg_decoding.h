@@ -18,8 +18,9 @@ int DecodeOggVorbisFile(const std::string& input, const std::string& output, Con
 
 // The Opus file `input` becomes the 48 kHz WAV file `output` through libopusfile, with the
 // pre-skip and the end trimming applied and the header's output gain, its float samples
-// rounded to 16 bits without dither (as opusdec --no-dither writes them): mono when every
-// link is mono, else stereo (more channels are downmixed as op_read_float_stereo does). Failures and holes
+// soft-clipped and rounded to 16 bits without dither (as opusdec --no-dither writes them):
+// mono when every link is mono, else stereo (more channels are downmixed as
+// op_read_float_stereo and opusdec --force-stereo do). Failures and holes
 // are handled as for Ogg Vorbis, with "Bad or unsupported Opus file."; success logs "Decode
 // Opus file OK!".
 int DecodeOpusFile(const std::string& input, const std::string& output, ConversionBatch& batch);

@@ -1,6 +1,8 @@
 #include "fuzz_files.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,31 @@ void EmptyFolder(const std::string& folder) {
 void CheckFailed(const char* file, int line, const char* condition) {
   std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
   std::abort();
+}
+
+DecodeBatch::DecodeBatch(const std::string& input) : output(ScratchFolder() + "decoded.wav") {
+  std::filesystem::remove(output);
+  batch.kind = BatchKind::Decode;
+  batch.progressWindow = &window;
+  batch.mainWindow = &main;
+  batch.jobs.push_back(MakeFileJob(input));
+}
+
+std::optional<WavHeader> CheckDecodedWav(int result, const std::string& output) {
+  if (result == 0) {
+    FUZZ_CHECK(!std::filesystem::exists(output));
+    return std::nullopt;
+  }
+  FUZZ_CHECK(result == 1);
+  const std::string wav = ReadWholeFile(output);
+  FUZZ_CHECK(wav.size() >= kWavHeaderSize);
+  std::array<uint8_t, kWavHeaderSize> bytes{};
+  std::memcpy(bytes.data(), wav.data(), kWavHeaderSize);
+  const WavHeader header = ParseWavHeader(bytes);
+  FUZZ_CHECK(header.dataSize == wav.size() - kWavHeaderSize && header.riffSize == header.dataSize + 36);
+  FUZZ_CHECK(header.channels >= 1 && header.blockAlign == header.channels * header.bitsPerSample / 8);
+  FUZZ_CHECK(header.blockAlign > 0 && header.dataSize % header.blockAlign == 0);
+  return header;
 }
 
 }  // namespace sonvarek::fuzz

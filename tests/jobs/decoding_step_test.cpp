@@ -7,10 +7,9 @@
 #include <filesystem>
 
 #include "jobs/audio_file_kind.h"
+#include "jobs/decode_recording.h"
 #include "jobs/wav_file.h"
 #include "platform/manual_reset_event.h"
-#include "platform/recording_message_sink.h"
-#include "support/log_line.h"
 #include "support/run_program.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
@@ -60,27 +59,12 @@ void RunTool(const std::string& command) {
   ASSERT_EQ(result.status, 0) << command << " (scripts/install-deps brings the peer tools)\n" << result.out;
 }
 
-// One decoding with recording windows; `onProgress` sees every progress-window message.
-struct DecodeRun {
-  explicit DecodeRun(std::function<void(const WindowMessage&)> onProgress = {})
-      : progress([hook = std::move(onProgress)](const WindowMessage& m) {
-          if (hook) hook(m);
-        }) {
-    batch.progressWindow = &progress;
-    batch.mainWindow = &main;
-  }
+// One decoding by content with recording windows.
+struct DecodeRun : test::DecodeRecording {
+  using DecodeRecording::DecodeRecording;
   int Decode(const std::string& input, const std::string& output) {
     return DecodeAudioFile(input, output, Mp3DecodingOptions{}, batch);
   }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    for (const WindowMessage& m : main.MessagesWithId(Message::LogLine)) lines.push_back(test::AfterTimeStamp(m.text));
-    return lines;
-  }
-
-  RecordingMessageSink progress;
-  RecordingMessageSink main;
-  ConversionBatch batch;
 };
 
 class DecodingStep : public ::testing::Test {
@@ -118,6 +102,7 @@ TEST_F(DecodingStep, FlacGivesBackTheEncodedSamplesExactly) {
       {"mono", "mono.flac", 22050, 1, 16, "-8", false},
       {"hires", "hires.flac", 96000, 2, 24, "-5", false},
       {"eight_bit", "eight_bit.flac", 8000, 1, 8, "-5", false},
+      {"surround", "surround.flac", 48000, 6, 16, "-5", false},
       {"tagged", "tagged.flac", 44100, 2, 16, "-5", true},
       {"ogg", "ogg.oga", 48000, 2, 16, "--ogg -5", false},
   };
@@ -147,7 +132,8 @@ TEST_F(DecodingStep, FlacGivesBackTheEncodedSamplesExactly) {
 }
 
 // Ogg Vorbis decodes to oggdec's samples exactly: both are libvorbisfile's 16-bit output.
-// Opus comes out at 48 kHz as opusdec writes it undithered, sample for sample.
+// Opus comes out at 48 kHz as opusdec writes it undithered, sample for sample; more than two
+// channels are mixed down to stereo as opusdec --force-stereo mixes them.
 TEST_F(DecodingStep, OggVorbisAndOpusDecodeAsTheirOwnToolsDo) {
   struct Case {
     const char* name;
@@ -155,12 +141,14 @@ TEST_F(DecodingStep, OggVorbisAndOpusDecodeAsTheirOwnToolsDo) {
     int rate;
     int channels;
     bool opus;
+    int decodedChannels;
   };
   const Case cases[] = {
-      {"vorbis", "vorbis.ogg", 44100, 2, false},
-      {"vorbis_mono", "vorbis_mono.mp3", 22050, 1, false},
-      {"opus", "opus.opus", 44100, 2, true},
-      {"opus_mono", "opus_mono.flac", 48000, 1, true},
+      {"vorbis", "vorbis.ogg", 44100, 2, false, 2},
+      {"vorbis_mono", "vorbis_mono.mp3", 22050, 1, false, 1},
+      {"opus", "opus.opus", 44100, 2, true, 2},
+      {"opus_mono", "opus_mono.flac", 48000, 1, true, 1},
+      {"opus_surround", "opus_surround.opus", 48000, 6, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +157,8 @@ TEST_F(DecodingStep, OggVorbisAndOpusDecodeAsTheirOwnToolsDo) {
     const std::string reference = temp / (std::string(c.name) + "_reference.wav");
     if (c.opus) {
       RunTool("opusenc --quiet --bitrate 96 " + ShellQuoted(source) + " " + ShellQuoted(input));
-      RunTool("opusdec --quiet --rate 48000 --no-dither " + ShellQuoted(input) + " " + ShellQuoted(reference));
+      const std::string stereo = c.channels > 2 ? "--force-stereo " : "";
+      RunTool("opusdec --quiet --rate 48000 --no-dither " + stereo + ShellQuoted(input) + " " + ShellQuoted(reference));
     } else {
       RunTool("oggenc --quiet -q 4 -o " + ShellQuoted(input) + " " + ShellQuoted(source));
       RunTool("oggdec --quiet -o " + ShellQuoted(reference) + " " + ShellQuoted(input));
@@ -181,7 +170,7 @@ TEST_F(DecodingStep, OggVorbisAndOpusDecodeAsTheirOwnToolsDo) {
 
     const WavContents expected = ReadWav(reference);
     const WavContents decoded = ReadWav(Output(c.name));
-    EXPECT_EQ(decoded.channels, c.channels);
+    EXPECT_EQ(decoded.channels, c.decodedChannels);
     EXPECT_EQ(decoded.rate, c.opus ? 48000u : static_cast<uint32_t>(c.rate));
     EXPECT_EQ(decoded.bits, 16);
     ASSERT_EQ(decoded.data.size(), expected.data.size());
@@ -198,10 +187,11 @@ std::string OggPageWith(const std::string& packet) {
   return page + packet;
 }
 
-// A damaged, cut short or mislabelled file fails with its format's line, and whatever had
+// A damaged, cut short or unsupported file fails with its format's line, and whatever had
 // the output's name before stays as it was.
-TEST_F(DecodingStep, DamagedInputsFailWithTheirLineAndLeaveTheOutputAlone) {
+TEST_F(DecodingStep, BadOrUnsupportedInputsFailWithTheirLineAndLeaveTheOutputAlone) {
   const std::string source = SourceWav("source", 44100, 2, 16);
+  RunTool("oggenc --quiet -o " + ShellQuoted(temp / "three.ogg") + " " + ShellQuoted(SourceWav("three", 44100, 3, 16)));
   RunTool("flac --silent -5 -o " + ShellQuoted(temp / "good.flac") + " " + ShellQuoted(source));
   RunTool("oggenc --quiet -o " + ShellQuoted(temp / "good.ogg") + " " + ShellQuoted(source));
   RunTool("opusenc --quiet " + ShellQuoted(source) + " " + ShellQuoted(temp / "good.opus"));
@@ -221,6 +211,7 @@ TEST_F(DecodingStep, DamagedInputsFailWithTheirLineAndLeaveTheOutputAlone) {
       {"vorbis_cut_in_its_headers", test::ReadWholeFile(temp / "good.ogg").substr(0, 200),
        " Bad or unsupported Ogg Vorbis file."},
       {"opus_cut_in_its_headers", test::ReadWholeFile(temp / "good.opus").substr(0, 60), " Bad or unsupported Opus file."},
+      {"vorbis_of_three_channels", test::ReadWholeFile(temp / "three.ogg"), " Bad or unsupported Ogg Vorbis file."},
       {"speex_in_ogg", OggPageWith("Speex   " + std::string(72, '\0')), " Bad or unsupported Ogg file."},
   };
   for (const Case& c : cases) {

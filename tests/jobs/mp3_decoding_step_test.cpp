@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "jobs/batch_worker.h"
+#include "jobs/decode_recording.h"
 #include "jobs/wav_file.h"
 #include "jobs/wav_normalizer.h"
 #include "mpegdec/mpegdec_test_support.h"
@@ -27,39 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 namespace mt = mpegdec::test;
 
-// One decoding with recording windows; `onProgress` sees every progress-window message as
-// it arrives, on the decoding's own thread.
-struct DecodeRun {
-  explicit DecodeRun(std::function<void(const WindowMessage&)> onProgress = {})
-      : progress([this, hook = std::move(onProgress)](const WindowMessage& m) {
-          if (hook) hook(m);
-        }) {
-    batch.progressWindow = &progress;
-    batch.mainWindow = &main;
-  }
+// One MP3 decoding with recording windows.
+struct DecodeRun : test::DecodeRecording {
+  using DecodeRecording::DecodeRecording;
   int Decode(const std::string& input, const std::string& output, bool gapless = false) {
     Mp3DecodingOptions options;
     options.gapless = gapless;
     return DecodeMp3File(input, output, options, batch);
   }
-  // The log lines without their time stamps, each checked for its square brackets.
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    for (const WindowMessage& m : main.MessagesWithId(Message::LogLine)) {
-      EXPECT_TRUE(test::HasTimeStamp(m.text, '[')) << m.text;
-      lines.push_back(test::AfterTimeStamp(m.text));
-    }
-    return lines;
-  }
-  std::vector<int64_t> Progress() const {
-    std::vector<int64_t> values;
-    for (const WindowMessage& m : progress.MessagesWithId(Message::EncodeProgress)) values.push_back(m.wParam);
-    return values;
-  }
-
-  RecordingMessageSink progress;
-  RecordingMessageSink main;
-  ConversionBatch batch;
 };
 
 // A WAV file as the step writes it: the canonical header and the samples after it.
