@@ -185,15 +185,16 @@ class FlacEncoder final : public Encoder {
 
   EncoderResult EncodingFailure() const {
     if (!output_.ErrorText().empty()) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
-    const bool mismatch = FLAC__stream_encoder_get_state(encoder_.get()) == FLAC__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA;
+    const bool mismatch =
+        FLAC__stream_encoder_get_state(encoder_.get()) == FLAC__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA;
     return EncoderResult::Failure(
         FormatLogLine(mismatch ? logformat::kErrorFlacVerify : logformat::kErrorFlacEncoding, sourceName_));
   }
 
   static FLAC__StreamEncoderWriteStatus Written(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                                 uint32_t, uint32_t, void* self) {
-    return static_cast<FlacEncoder*>(self)->output_.Append(buffer, bytes) ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
-                                                                          : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    const bool written = static_cast<FlacEncoder*>(self)->output_.Append(buffer, bytes);
+    return written ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
   }
   static FLAC__StreamEncoderSeekStatus Sought(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* self) {
     return static_cast<FlacEncoder*>(self)->output_.SeekTo(offset) ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK

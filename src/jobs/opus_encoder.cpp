@@ -66,9 +66,7 @@ class OpusEncoder final : public Encoder {
                                                 static_cast<opus_int32>(format.samplesPerSecond),
                                                 static_cast<int>(channels_), 0, &error));
     if (!encoder_) return SetUpFailure(error);
-    error = ope_encoder_ctl(encoder_.get(), OPUS_SET_BITRATE(BitsPerSecond(settings_.OpusBitrate)));
-    if (error != OPE_OK) return SetUpFailure(error);
-    return EncoderResult::Success();
+    return Configure(static_cast<int>(format.bitsPerSample));
   }
 
   size_t BlockBytes() const override { return kFramesPerBlock * channels_ * bytesPerSample_; }
@@ -85,6 +83,7 @@ class OpusEncoder final : public Encoder {
     if (frames == 0) return EncoderResult::Success();
     const size_t samples = frames * channels_;
     const int count = static_cast<int>(frames);
+    wroteSamples_ = true;
     if (bytesPerSample_ == 2) {
       for (size_t i = 0; i < samples; ++i, pcm += 2) shortSamples_[i] = static_cast<opus_int16>(pcm[0] | pcm[1] << 8);
       return Checked(ope_encoder_write(encoder_.get(), shortSamples_.data(), count));
@@ -99,6 +98,14 @@ class OpusEncoder final : public Encoder {
   // The rest of the samples and the last page, whose granule position ends the stream
   // at the input's length.
   EncoderResult Finish(StagedFile& output) override {
+    if (!wroteSamples_) {
+      // libopusenc cannot end a stream it was given nothing for (it reads memory it never
+      // set and the end comes out anywhere): an empty input becomes one frame of silence.
+      const std::vector<float> silence(channels_, 0.0f);
+      if (EncoderResult written = Checked(ope_encoder_write_float(encoder_.get(), silence.data(), 1)); !written.Ok()) {
+        return written;
+      }
+    }
     if (EncoderResult drained = Checked(ope_encoder_drain(encoder_.get())); !drained.Ok()) return drained;
     encoder_.reset();
     if (!output_.Flush()) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
@@ -113,9 +120,24 @@ class OpusEncoder final : public Encoder {
   }
 
  private:
+  // As opusenc encodes music, so that our files are what people know: VBR without the
+  // library's default constraint, at the highest complexity, with the input's depth
+  // telling the encoder where its noise floor lies.
+  EncoderResult Configure(int bits) {
+    OggOpusEnc* encoder = encoder_.get();
+    for (int error : {ope_encoder_ctl(encoder, OPUS_SET_BITRATE(BitsPerSecond(settings_.OpusBitrate))),
+                      ope_encoder_ctl(encoder, OPUS_SET_VBR_CONSTRAINT(0)),
+                      ope_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(10)),
+                      ope_encoder_ctl(encoder, OPUS_SET_LSB_DEPTH(bits))}) {
+      if (error != OPE_OK) return SetUpFailure(error);
+    }
+    return EncoderResult::Success();
+  }
+
   EncoderResult SetUpFailure(int error) {
     Discard();
-    return EncoderResult::Failure(FormatLogLine(logformat::kErrorInitializeOpusEncoder, sourceName_, ope_strerror(error)));
+    return EncoderResult::Failure(
+        FormatLogLine(logformat::kErrorInitializeOpusEncoder, sourceName_, ope_strerror(error)));
   }
 
   // A failed write of ours shows as the file's error, not the library's.
@@ -136,6 +158,7 @@ class OpusEncoder final : public Encoder {
   std::string sourceName_;
   uint32_t channels_ = 2;
   uint32_t bytesPerSample_ = 2;
+  bool wroteSamples_ = false;
   std::vector<opus_int16> shortSamples_;
   std::vector<float> floatSamples_;
   EncodedOutput output_;

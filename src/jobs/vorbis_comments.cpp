@@ -12,7 +12,8 @@ namespace {
 // A field name is printable ASCII but '=' and is not empty; readers compare names
 // without regard to case.
 bool IsFieldName(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7D && c != '='; });
+  auto fieldCharacter = [](char c) { return c >= 0x20 && c <= 0x7D && c != '='; };
+  return !name.empty() && std::all_of(name.begin(), name.end(), fieldCharacter);
 }
 
 void Add(std::vector<VorbisComment>& comments, std::string_view name, std::string_view value) {

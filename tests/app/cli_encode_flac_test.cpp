@@ -3,6 +3,7 @@
 
 #include "support/mp3_frames.h"
 #include "support/run_program.h"
+#include "support/small_disk.h"
 #include "support/wav_fixture.h"
 
 namespace sonvarek {

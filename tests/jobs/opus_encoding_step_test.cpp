@@ -73,7 +73,8 @@ TEST_F(OpusEncodingStep, DecodesToTheInputsLengthAndLoudnessInEveryLayout) {
     uint32_t rate;
     size_t frames;
   } cases[] = {
-      {16, 2, 44100, 66150}, {16, 1, 48000, 48000}, {24, 2, 96000, 100001}, {16, 2, 22050, 30000}, {16, 2, 44100, 7},
+      {16, 2, 44100, 66150}, {16, 1, 48000, 48000}, {24, 2, 96000, 100001},
+      {16, 2, 22050, 30000},  {16, 2, 44100, 7},     {16, 2, 44100, 0},
   };
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.bits) + "bit " + std::to_string(c.channels) + "ch " +
