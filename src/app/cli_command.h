@@ -68,6 +68,8 @@ int RunRipCommand(const CommandContext& context);
 int RunVerifyCommand(const CommandContext& context);
 int RunEncodeMp3Command(const CommandContext& context);
 int RunEncodeOggCommand(const CommandContext& context);
+int RunEncodeFlacCommand(const CommandContext& context);
+int RunEncodeOpusCommand(const CommandContext& context);
 int RunDecodeCommand(const CommandContext& context);
 int RunDevicesCommand(const CommandContext& context);
 int RunTocCommand(const CommandContext& context);

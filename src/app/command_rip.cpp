@@ -26,6 +26,8 @@ std::optional<OutputFormat> FormatNamed(const std::string& name) {
   if (name == "mp3") return OutputFormat::Mp3;
   if (name == "wav") return OutputFormat::Wav;
   if (name == "ogg") return OutputFormat::Ogg;
+  if (name == "flac") return OutputFormat::Flac;
+  if (name == "opus") return OutputFormat::Opus;
   return std::nullopt;
 }
 

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sonvarek {
 
@@ -49,6 +52,13 @@ struct DiscRecord {
   int TrackCount() const { return entryCount - 1; }
 };
 
+// A picture to embed as the front cover: the image file's bytes and its MIME type
+// ("image/jpeg", "image/png").
+struct FrontCover {
+  std::string mimeType;
+  std::string bytes;
+};
+
 // One unit of work for the worker: a CD track to rip or a file to convert. A job is
 // a copy: editing the disc while a batch runs changes no running job.
 struct ConversionJob {
@@ -61,6 +71,11 @@ struct ConversionJob {
   int32_t trackIndex = -1;  // track number − 1; −1 for a file job
   int32_t trackTotal = 0;   // CD: the disc's number of tracks; 0 for a file job
   TagSet tags;              // CD: copy of the track's entry; file: empty
+  // Vorbis comments (FLAC, Opus) beyond those the tags make, NAME and value, written
+  // after them in this order.
+  std::vector<std::pair<std::string, std::string>> extraComments;
+  // Shared, not copied: every track of a disc carries the same picture.
+  std::shared_ptr<const FrontCover> frontCover;
 };
 
 // The ID3v1 genre names, indices 0..125, followed by one empty name that ends the table.

@@ -146,7 +146,7 @@ inline constexpr CliOptionText kCliPlayOptions[] = {
 };
 inline constexpr CliOptionText kCliRipOptions[] = {
     {"--tracks LIST", "the tracks to rip, for example 1,3-5 (default: every audio track)"},
-    {"--format mp3|wav|ogg", "the output format (default: the OutputFormat setting)"},
+    {"--format mp3|wav|ogg|flac|opus", "the output format (default: the OutputFormat setting)"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
     {"--rule RULE", "the naming rule, for example '<artist>\\<album>\\<number>-<title>'"},
     {"--playlist FILE", "append the files made to the M3U play list FILE"},
@@ -164,6 +164,16 @@ inline constexpr CliOptionText kCliEncodeMp3Options[] = {
 };
 inline constexpr CliOptionText kCliEncodeOggOptions[] = {
     {"--quality Q", "the quality for this run, 1 (smallest) to 100 (best)"},
+    {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
+};
+inline constexpr CliOptionText kCliEncodeFlacOptions[] = {
+    {"--level N", "the compression level for this run, 0 (fastest) to 8 (smallest)"},
+    {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
+};
+inline constexpr CliOptionText kCliEncodeOpusOptions[] = {
+    {"--bitrate KBPS", "the bit rate for this run, 6 to 510 kbit/s"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
     {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
 };
@@ -201,14 +211,14 @@ inline constexpr CliExitText kCliExitStatuses[] = {
 inline constexpr char kManCliName[] = "rip audio CDs and convert audio files from the command line";
 inline constexpr char kManGuiName[] = "rip audio CDs and convert audio files on the desktop";
 inline constexpr char kManCliDescription[] =
-    "sonvarek reads audio CDs (or disc images) and rips their tracks to MP3, Ogg Vorbis or WAV files named "
-    "by a naming rule and tagged with the disc's texts; it looks discs up on cddb servers, keeps their texts "
-    "in a local disc database, converts WAV files to MP3 or Ogg Vorbis and MP3, FLAC, Ogg Vorbis and Opus "
-    "files to WAV, normalizes WAV files, plays CDs and sets the master volume. It shares its settings and disc "
-    "texts with the desktop program, sonvarek-maker. The decode command tells the formats apart by their "
-    "contents, not their names; it cuts the encoder's delay and padding from MP3 files that record them, as "
-    "mpg123 does, unless GaplessDecoding=0 in [Misc]; FLAC files keep their exact samples and Opus files come "
-    "out at 48 kHz.";
+    "sonvarek reads audio CDs (or disc images) and rips their tracks to MP3, Ogg Vorbis, FLAC, Opus or WAV "
+    "files named by a naming rule and tagged with the disc's texts; it looks discs up on cddb servers, keeps "
+    "their texts in a local disc database, converts WAV files to MP3, Ogg Vorbis, FLAC or Opus and MP3, FLAC, "
+    "Ogg Vorbis and Opus files to WAV, normalizes WAV files, plays CDs and sets the master volume. It shares "
+    "its settings and disc texts with the desktop program, sonvarek-maker. The decode command tells the "
+    "formats apart by their contents, not their names; it cuts the encoder's delay and padding from MP3 files "
+    "that record them, as mpg123 does, unless GaplessDecoding=0 in [Misc]; FLAC files keep their exact "
+    "samples and Opus files come out at 48 kHz.";
 inline constexpr char kManCliFilesIntro[] =
     "The program folder is --home DIR, else $SONVAREK_HOME, else the folder of the program when a "
     "Settings.ini lies there, else $XDG_CONFIG_HOME/sonvarek-maker (~/.config/sonvarek-maker). It holds:";
@@ -235,11 +245,15 @@ inline constexpr char kCliSummaryDevices[] = "list the CD drives and disc images
 inline constexpr char kCliSynopsisToc[] = "toc [--device N | --image FILE]";
 inline constexpr char kCliSummaryToc[] = "print the table of contents of a disc";
 inline constexpr char kCliSynopsisRip[] = "rip [--device N | --image FILE] [OPTIONS]";
-inline constexpr char kCliSummaryRip[] = "rip tracks of a disc to MP3, WAV or Ogg files";
+inline constexpr char kCliSummaryRip[] = "rip tracks of a disc to MP3, WAV, Ogg, FLAC or Opus files";
 inline constexpr char kCliSynopsisEncodeMp3[] = "encode-mp3 [--bitrate KBPS] [--vbr Q] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeMp3[] = "encode WAV files to MP3 with the MP3 settings";
 inline constexpr char kCliSynopsisEncodeOgg[] = "encode-ogg [--quality Q] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeOgg[] = "encode WAV files to Ogg Vorbis with the Ogg Vorbis settings";
+inline constexpr char kCliSynopsisEncodeFlac[] = "encode-flac [--level N] [--output DIR] [--overwrite] FILE...";
+inline constexpr char kCliSummaryEncodeFlac[] = "encode WAV files to FLAC with the FLAC settings";
+inline constexpr char kCliSynopsisEncodeOpus[] = "encode-opus [--bitrate KBPS] [--output DIR] [--overwrite] FILE...";
+inline constexpr char kCliSummaryEncodeOpus[] = "encode WAV files to Opus with the Opus settings";
 inline constexpr char kCliSynopsisDecode[] = "decode [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryDecode[] = "decode MP3, FLAC, Ogg Vorbis and Opus files to WAV";
 inline constexpr char kCliSynopsisNormalize[] = "normalize [--ratio N] FILE...";
@@ -312,14 +326,21 @@ inline constexpr char kCliEncodeNeedsFiles[] = "encode-mp3 needs at least one WA
 inline constexpr char kCliQualityValues[] = "--quality takes a quality from 1 (smallest) to 100 (best)";
 inline constexpr char kCliEncodeOggUnknownOption[] = "encode-ogg: unknown option or missing value '%s'";
 inline constexpr char kCliEncodeOggNeedsFiles[] = "encode-ogg needs at least one WAV file";
+inline constexpr char kCliLevelValues[] = "--level takes a compression level from 0 (fastest) to 8 (smallest)";
+inline constexpr char kCliEncodeFlacUnknownOption[] = "encode-flac: unknown option or missing value '%s'";
+inline constexpr char kCliEncodeFlacNeedsFiles[] = "encode-flac needs at least one WAV file";
+inline constexpr char kCliOpusBitrateValues[] = "--bitrate takes a bit rate from 6 to 510 kbit/s";
+inline constexpr char kCliEncodeOpusUnknownOption[] = "encode-opus: unknown option or missing value '%s'";
+inline constexpr char kCliEncodeOpusNeedsFiles[] = "encode-opus needs at least one WAV file";
 inline constexpr char kCliDecodeUnknownOption[] = "decode: unknown option or missing value '%s'";
 inline constexpr char kCliDecodeNeedsFiles[] = "decode needs at least one MP3, FLAC, Ogg Vorbis or Opus file";
 inline constexpr char kCliRatioValues[] = "--ratio takes a percentage from 1 to 100";
 inline constexpr char kCliNormalizeUnknownOption[] = "normalize: unknown option '%s'";
 inline constexpr char kCliNormalizeNeedsFiles[] = "normalize needs at least one WAV file";
 inline constexpr char kCliRipUsage[] =
-    "usage: rip [--device N | --image FILE] [--tracks LIST] [--format mp3|wav|ogg] [--output DIR] [--rule RULE]\n"
-    "           [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure] [--overwrite]";
+    "usage: rip [--device N | --image FILE] [--tracks LIST] [--format mp3|wav|ogg|flac|opus] [--output DIR]\n"
+    "           [--rule RULE] [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure]\n"
+    "           [--overwrite]";
 inline constexpr char kCliRipUnexpected[] = "rip: unexpected '%s %s'";
 inline constexpr char kCliTracksNoAudio[] = "--tracks '%s' names no audio tracks of this disc";
 inline constexpr char kCliPlaylistIsInput[] = "--playlist %s is a file of the disc image being ripped; nothing was ripped";

@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "core/output_naming.h"
+#include "jobs/decoding_step.h"
+#include "jobs/flac_encoder.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
-#include "jobs/decoding_step.h"
 #include "jobs/mp3_encoder.h"
 #include "jobs/ogg_encoder.h"
+#include "jobs/opus_encoder.h"
 #include "jobs/wav_normalizer.h"
 
 namespace sonvarek {
@@ -112,6 +114,8 @@ StepTable ProgramSteps(const Mp3EncoderLibrary* library) {
   steps.extract = ExtractFromRip;
   steps.encodeMp3 = Mp3EncodingStep(library);
   steps.encodeOgg = OggEncodingStep();
+  steps.encodeFlac = FlacEncodingStep();
+  steps.encodeOpus = OpusEncodingStep();
   steps.decode = DecodingStep();
   steps.normalize = [](ConversionBatch& batch) { return NormalizeWavFile(batch.CurrentJob().sourceName, batch); };
   steps.finishRip = FinishOfRip;

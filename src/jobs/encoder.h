@@ -35,8 +35,10 @@ class Encoder {
   virtual ~Encoder() = default;
 
   // Sets the codec up for the WAV's `format` and the job's tags, before any file is
-  // made, so that a codec that cannot start costs nothing. The job outlives the
-  // encoder; an encoder may complete its tags (the default comment).
+  // made, so that a codec that cannot start costs nothing. `format.dataSize` is the
+  // number of sample bytes that Write will be given (a chunk longer than its file is
+  // cut to what the file holds). The job outlives the encoder; an encoder may complete
+  // its tags (the default comment).
   virtual EncoderResult Open(const WavHeader& format, ConversionJob& job) = 0;
   // PCM bytes per Write: every block but the last has exactly this size.
   virtual size_t BlockBytes() const = 0;

@@ -100,7 +100,9 @@ int EncodeWith(ConversionBatch& batch, Encoder& encoder, const EncodingFormat& f
   if (batch.progressWindow != nullptr) {
     batch.progressWindow->Post({Message::EncodePhase, Wire(format.phase), 0, job.sourceName, {}});
   }
-  if (EncoderResult opened = encoder.Open(wav->header, job); !opened.Ok()) return Fail(batch, opened);
+  WavHeader layout = wav->header;
+  layout.dataSize = static_cast<uint32_t>(wav->dataSize);  // never more than the chunk's own size
+  if (EncoderResult opened = encoder.Open(layout, job); !opened.Ok()) return Fail(batch, opened);
   if (!HasFreeSpaceFor(batch, batch.settings.effectiveOutputFolder, wav->dataSize >> 2)) return 0;
   StagedFile staged = StagedFile::Create(*outputPath);
   if (!staged.IsOpen()) {

@@ -32,18 +32,30 @@ constexpr uint8_t kPcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0
                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint32_t kMaxFormatChunk = 40;
 
+// The lossless and the resampling encoders take 24-bit samples too, in frames of
+// exactly their channels' bytes.
+bool AcceptsHighResolution(const WavHeader& header, uint32_t lowestRate, uint32_t highestRate) {
+  const bool bits = header.bitsPerSample == 16 || header.bitsPerSample == 24;
+  const bool packed = header.blockAlign == header.channels * (header.bitsPerSample / 8);
+  const bool rate = header.samplesPerSecond >= lowestRate && header.samplesPerSecond <= highestRate;
+  return bits && packed && rate && header.channels <= 2;
+}
+
 bool Accepts(WavReader reader, const WavHeader& header) {
-  if (header.bitsPerSample != 16 || header.channels == 0) return false;
+  if (header.channels == 0) return false;
+  const bool sixteenBits = header.bitsPerSample == 16;
   switch (reader) {
-    case WavReader::Mp3Encoder: return header.channels <= 2;
+    case WavReader::Mp3Encoder: return sixteenBits && header.channels <= 2;
     case WavReader::OggEncoder:
-    case WavReader::Normalizer: return header.samplesPerSecond == 44100 && header.channels == 2;
-    case WavReader::Scaler: return true;
+    case WavReader::Normalizer: return sixteenBits && header.samplesPerSecond == 44100 && header.channels == 2;
+    case WavReader::Scaler: return sixteenBits;
+    case WavReader::FlacEncoder: return AcceptsHighResolution(header, 1, 1048575);  // the format's largest rate
+    case WavReader::OpusEncoder: return AcceptsHighResolution(header, 8000, 192000);
   }
   return false;
 }
 
-bool IsEncoder(WavReader reader) { return reader == WavReader::Mp3Encoder || reader == WavReader::OggEncoder; }
+bool IsEncoder(WavReader reader) { return reader != WavReader::Normalizer && reader != WavReader::Scaler; }
 
 OpenedWav Refused(WavOpenStatus status, std::string line) {
   OpenedWav result;

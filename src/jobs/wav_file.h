@@ -42,11 +42,14 @@ WavHeader CdWavHeader(uint32_t dataSize);
 // (RIFF size dataSize + 36). Leaves the file position after the header.
 bool WriteCdWavHeader(File& file, uint32_t dataSize);
 
-// Who reads a WAV file decides what it accepts. Every reader takes 16-bit PCM only
-// (format tag 1, or WAVE_FORMAT_EXTENSIBLE with the PCM sub-format).
+// Who reads a WAV file decides what it accepts. Every reader takes integer PCM only
+// (format tag 1, or WAVE_FORMAT_EXTENSIBLE with the PCM sub-format), 16-bit unless
+// said otherwise.
 enum class WavReader {
-  Mp3Encoder,  // one or two channels, any rate
-  OggEncoder,  // 44100 Hz, stereo
+  Mp3Encoder,   // one or two channels, any rate
+  OggEncoder,   // 44100 Hz, stereo
+  FlacEncoder,  // 16 or 24 bits, one or two channels, any rate FLAC can describe (up to 1048575 Hz)
+  OpusEncoder,  // 16 or 24 bits, one or two channels, 8000 to 192000 Hz
   Normalizer,  // 44100 Hz, stereo; reads only (the result goes to a new file)
   Scaler,      // any PCM layout (the file was just written by us); opened to rewrite in place
 };

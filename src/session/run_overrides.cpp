@@ -18,6 +18,8 @@ bool ApplyFileBatchOverrides(const FileBatchOverrides& overrides, Settings& sett
     settings.VBRQuality = *overrides.vbrQuality;
   }
   if (overrides.oggQuality) settings.OggQuality = *overrides.oggQuality;
+  if (overrides.flacLevel) settings.FlacLevel = *overrides.flacLevel;
+  if (overrides.opusBitrate) settings.OpusBitrate = *overrides.opusBitrate;
   if (overrides.normalizeRatio) settings.NormalizeRatio = *overrides.normalizeRatio;
   return overrides.outputFolder.empty() || UseOutputFolder(settings, overrides.outputFolder, refusal);
 }

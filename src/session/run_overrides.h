@@ -21,6 +21,8 @@ struct FileBatchOverrides {
   std::optional<int32_t> bitRateIndex;
   std::optional<int32_t> vbrQuality;  // 0..8, and VBR switched on
   std::optional<int32_t> oggQuality;  // 1..100
+  std::optional<int32_t> flacLevel;   // 0..8
+  std::optional<int32_t> opusBitrate; // 6..510 kbit/s
   std::optional<int32_t> normalizeRatio;  // 1..100 % of full scale
   std::string outputFolder;  // empty: the settings' one
   bool overwrite = false;    // replace outputs that exist (not a setting: the run's own choice)

@@ -149,7 +149,7 @@ TEST_F(CliRipTest, ABadRequestIsRefusedBeforeAnythingIsRipped) {
       {"--tracks 3-1", 64, "names no audio tracks"},
       {"--tracks 2x", 64, "names no audio tracks"},
       {"--rule 'no tokens'", 64, "Naming rule string must contain"},
-      {"--format flac", 64, "usage: rip"},
+      {"--format aac", 64, "usage: rip"},
       // Mistakes that are not in the command's words end with status 1; a folder that
       // cannot be made is named with the system's reason.
       {"--output " + ShellQuoted(temp / "blocker/out"), 1,
@@ -555,6 +555,55 @@ TEST_F(CliRipTest, RipsToOggFilesWithTheDiscTextsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::stol(decoded.out), static_cast<long>(tracks[1].Length()) * 2352) << c.format;
     EXPECT_EQ(TemporaryFiles(), 0u) << c.format;
     EXPECT_NE(result.out.find("Encoding(01/01): Track 2"), std::string::npos) << result.out;
+  }
+}
+
+// Debian's flac decodes each track to exactly the disc's samples (the bytes a WAV rip
+// holds, as above); metaflac reads the texts back.
+TEST_F(CliRipTest, RipsToFlacFilesThatDecodeToExactlyTheDiscsSamples) {
+  test::ProgramResult result =
+      Rip("--format flac --rule '<number>' --artist 'Ελληνικά' --album 'Björk' --title '2=Jóga' --title '3=Caf\xe9'");
+  ASSERT_EQ(result.status, 0) << result.out;
+  for (const TocTrack& track : tracks) {
+    const std::string path = temp / ("out/0" + std::to_string(track.number) + ".flac");
+    const std::string raw = temp / "track.raw";
+    test::ProgramResult decoded = test::RunProgram("flac -d -s -f --force-raw-format --endian=little --sign=signed -o " +
+                                                   ShellQuoted(raw) + " " + ShellQuoted(path) + " 2>&1");
+    ASSERT_EQ(decoded.status, 0) << path << ": " << decoded.out;
+    EXPECT_TRUE(test::ReadWholeFile(raw) == BinSlice(track)) << path;
+  }
+  test::ProgramResult tags = test::RunProgram("metaflac --export-tags-to=- " + ShellQuoted(temp / "out/02.flac"));
+  EXPECT_EQ(tags.out, "TITLE=Jóga\nARTIST=Ελληνικά\nALBUM=Björk\nTRACKNUMBER=2\nTRACKTOTAL=5\n"
+                      "ENCODER=Sonvarek Maker " SONVAREK_VERSION "\n");
+  // A title typed in ISO-8859-1 is written as UTF-8.
+  test::ProgramResult title = test::RunProgram("metaflac --show-tag=TITLE " + ShellQuoted(temp / "out/03.flac"));
+  EXPECT_EQ(title.out, "TITLE=Café\n");
+  EXPECT_EQ(TemporaryFiles(), 0u);
+  EXPECT_NE(result.out.find("Encoding(05/05): Track 5"), std::string::npos) << result.out;
+}
+
+// The Opus setting or --format opus; opusdec gives back the track's length at its rate.
+TEST_F(CliRipTest, RipsToOpusFilesOfTheTracksLengthWithTheDiscTexts) {
+  struct Case {
+    std::string format;
+    std::string settings;
+  };
+  for (const Case& c : {Case{"--format opus", "[Opus]\nBitrate=96\n"}, Case{"", "[General]\nOutputFormat=4\n"}}) {
+    fs::remove_all(temp / "out");
+    test::WriteWholeFile(temp / "home/Settings.ini", c.settings);
+    test::ProgramResult result = Rip(c.format + " --tracks 2 --rule '<number>' --artist 'Björk' --album 'Homogenic'");
+    ASSERT_EQ(result.status, 0) << c.format << ": " << result.out;
+    EXPECT_EQ(test::FileNames(temp / "out"), (std::vector<std::string>{"02.opus", "Homogenic.cue", "Homogenic.log"}))
+        << c.format;
+    const std::string path = temp / "out/02.opus";
+    test::ProgramResult decoded =
+        test::RunProgram("opusdec --quiet --rate 44100 " + ShellQuoted(path) + " - 2>/dev/null | wc -c");
+    EXPECT_NEAR(std::stol(decoded.out) / 4, static_cast<long>(tracks[1].Length()) * 588, 2) << c.format;
+    test::ProgramResult info = test::RunProgram("opusinfo " + ShellQuoted(path) + " 2>&1");
+    EXPECT_NE(info.out.find("\tARTIST=Björk\n\tALBUM=Homogenic\n\tTRACKNUMBER=2\n\tTRACKTOTAL=5\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(TemporaryFiles(), 0u) << c.format;
   }
 }
 

@@ -148,6 +148,18 @@ const Save kSaves[] = {
        return PreviousFile(f.out + "/tone.ogg", "an Ogg file encoded before\n");
      },
      "*/out/*tone.ogg*", 2000, FileErrorTail},
+    {"EncodeFlac",
+     [](const Folders& f, std::string& arguments) {
+       arguments = "encode-flac --overwrite --output " + ShellQuoted(f.out) + " " + ShellQuoted(f.Wav("tone.wav"));
+       return PreviousFile(f.out + "/tone.flac", "a FLAC file encoded before\n");
+     },
+     "*/out/*tone.flac*", 2000, FileErrorTail},
+    {"EncodeOpus",
+     [](const Folders& f, std::string& arguments) {
+       arguments = "encode-opus --overwrite --output " + ShellQuoted(f.out) + " " + ShellQuoted(f.Wav("tone.wav"));
+       return PreviousFile(f.out + "/tone.opus", "an Opus file encoded before\n");
+     },
+     "*/out/*tone.opus*", 2000, FileErrorTail},
     {"DecodeMp3",
      [](const Folders& f, std::string& arguments) {
        test::ProgramResult encoded = test::RunProgram(

@@ -11,11 +11,14 @@
 namespace sonvarek {
 namespace {
 
-std::string HeaderBytes(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataSize) {
+// `align` 0: the frame size of the channels and bits.
+std::string HeaderBytes(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataSize, uint16_t align = 0) {
   WavHeader header = CdWavHeader(dataSize);
   header.channels = channels;
   header.samplesPerSecond = rate;
   header.bitsPerSample = bits;
+  header.blockAlign = align != 0 ? align : static_cast<uint16_t>(channels * (bits / 8));
+  header.bytesPerSecond = rate * header.blockAlign;
   auto bytes = SerializeWavHeader(header);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -51,21 +54,31 @@ TEST(WavReaders, EachReaderAcceptsItsFormats) {
     uint16_t channels;
     uint32_t rate;
     uint16_t bits;
-    bool mp3, ogg, normalizer;
+    bool mp3, ogg, normalizer, flac, opus;
+    uint16_t align = 0;
   } formats[] = {
-      {2, 44100, 16, true, true, true},
-      {1, 22050, 16, true, false, false},
-      {2, 48000, 16, true, false, false},
-      {2, 44100, 8, false, false, false},
-      {2, 44100, 24, false, false, false},
+      {2, 44100, 16, true, true, true, true, true},
+      {1, 22050, 16, true, false, false, true, true},
+      {2, 48000, 16, true, false, false, true, true},
+      {2, 44100, 8, false, false, false, false, false},
+      {2, 44100, 24, false, false, false, true, true},
+      {2, 96000, 24, false, false, false, true, true},
+      {1, 192000, 24, false, false, false, true, true},
+      {2, 384000, 16, true, false, false, true, false},
+      {2, 4000, 16, true, false, false, true, false},
+      {2, 44100, 32, false, false, false, false, false},
+      {3, 44100, 16, false, false, false, false, false},
+      {2, 44100, 24, false, false, false, false, false, 8},  // 24 bits in 32-bit words
   };
   for (const Format& f : formats) {
     std::string path = temp / "f.wav";
-    test::WriteWholeFile(path, HeaderBytes(f.channels, f.rate, f.bits, 8) + std::string(8, '\0'));
+    test::WriteWholeFile(path, HeaderBytes(f.channels, f.rate, f.bits, 8, f.align) + std::string(8, '\0'));
     const std::pair<WavReader, bool> readers[] = {{WavReader::Mp3Encoder, f.mp3},
                                                   {WavReader::OggEncoder, f.ogg},
                                                   {WavReader::Normalizer, f.normalizer},
-                                                  {WavReader::Scaler, f.bits == 16}};
+                                                  {WavReader::Scaler, f.bits == 16},
+                                                  {WavReader::FlacEncoder, f.flac},
+                                                  {WavReader::OpusEncoder, f.opus}};
     for (auto [reader, accepted] : readers) {
       OpenedWav wav = OpenWavForReader(reader, path);
       EXPECT_EQ(wav.status == WavOpenStatus::Ok, accepted)
@@ -168,6 +181,8 @@ TEST(WavReaders, ShortAndMissingFilesGiveTheirLinesAndChangeNothing) {
   } cases[] = {
       {WavReader::Mp3Encoder, '(', " Error: can't open file " + missingPath + "!"},
       {WavReader::OggEncoder, '(', " Error: can't open file " + missingPath + "!"},
+      {WavReader::FlacEncoder, '(', " Error: can't open file " + missingPath + "!"},
+      {WavReader::OpusEncoder, '(', " Error: can't open file " + missingPath + "!"},
       {WavReader::Normalizer, '[', " Error: Can't open file " + missingPath + "!"},
       {WavReader::Scaler, '[', " Error: Can't open file " + missingPath + "!"},
   };

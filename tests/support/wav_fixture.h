@@ -27,6 +27,29 @@ inline void WriteWav(const std::string& path, const std::vector<int16_t>& sample
   WriteWholeFile(path, data);
 }
 
+// A canonical WAV file of `data`, sample bytes of any integer PCM layout.
+inline void WritePcmWav(const std::string& path, const std::string& data, uint16_t channels, uint32_t rate,
+                        uint16_t bits) {
+  WavHeader header = CdWavHeader(static_cast<uint32_t>(data.size()));
+  header.channels = channels;
+  header.samplesPerSecond = rate;
+  header.bitsPerSample = bits;
+  header.blockAlign = static_cast<uint16_t>(channels * (bits / 8));
+  header.bytesPerSecond = rate * header.blockAlign;
+  auto bytes = SerializeWavHeader(header);
+  WriteWholeFile(path, std::string(bytes.begin(), bytes.end()) + data);
+}
+
+// Little-endian sample bytes of `bits` (16 or 24) from values in that range.
+inline std::string PcmBytes(const std::vector<int32_t>& values, uint16_t bits) {
+  std::string data;
+  data.reserve(values.size() * (bits / 8));
+  for (int32_t value : values) {
+    for (int i = 0; i < bits / 8; ++i) data += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  }
+  return data;
+}
+
 // The layouts other writers give a "fmt " chunk.
 enum class FmtChunk { Pcm16, Pcm18, ExtensiblePcm, ExtensibleFloat };
 

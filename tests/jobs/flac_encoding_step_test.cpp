@@ -1,0 +1,191 @@
+#include "jobs/flac_encoder.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+#include "jobs/mp3_test_batch.h"
+#include "support/run_program.h"
+#include "support/small_disk.h"
+#include "support/wav_fixture.h"
+
+namespace sonvarek {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ShellQuoted;
+
+// Full-scale noise over a tone, the extremes of the sample range included: nothing
+// that a lossy shortcut or a sign or byte-order slip could keep intact.
+std::string Samples(size_t frames, uint16_t channels, uint16_t bits) {
+  const int32_t top = (1 << (bits - 1)) - 1;
+  std::mt19937 noise(frames * channels + bits);
+  std::uniform_int_distribution<int32_t> spread(-top / 4, top / 4);
+  std::vector<int32_t> values;
+  for (size_t i = 0; i < frames; ++i) {
+    for (uint16_t c = 0; c < channels; ++c) {
+      const double tone = 0.5 * top * std::sin(2 * M_PI * 440.0 * (c + 1) * static_cast<double>(i) / 44100);
+      values.push_back(i % 997 == 5 ? (c == 0 ? top : -top - 1) : static_cast<int32_t>(tone) + spread(noise));
+    }
+  }
+  return test::PcmBytes(values, bits);
+}
+
+// The raw samples Debian's flac decodes a file to (it checks the MD5 of STREAMINFO
+// as it goes and fails on a mismatch); "failed" when it fails.
+std::string DecodedByFlac(const std::string& flacPath) {
+  const std::string raw = flacPath + ".raw";
+  test::ProgramResult decoded = test::RunProgram("flac -d -s -f --force-raw-format --endian=little --sign=signed -o " +
+                                                 ShellQuoted(raw) + " " + ShellQuoted(flacPath) + " 2>&1");
+  if (decoded.status != 0) return "failed: " + decoded.out;
+  std::string bytes = test::ReadWholeFile(raw);
+  fs::remove(raw);
+  return bytes;
+}
+
+std::string Metaflac(const std::string& options, const std::string& flacPath) {
+  return test::RunProgram("metaflac " + options + " " + ShellQuoted(flacPath) + " 2>&1").out;
+}
+
+class FlacEncodingStep : public ::testing::Test {
+ protected:
+  std::string Wav(const std::string& name, const std::string& data, uint16_t channels = 2, uint32_t rate = 44100,
+                  uint16_t bits = 16) {
+    std::string path = temp / name;
+    test::WritePcmWav(path, data, channels, rate, bits);
+    return path;
+  }
+  std::string Out() const { return temp / "out/"; }
+
+  test::TempFolder temp;
+};
+
+TEST_F(FlacEncodingStep, DecodesToExactlyTheInputsSamplesInEveryLayoutAndLevel) {
+  struct Case {
+    uint16_t bits, channels;
+    uint32_t rate;
+    size_t frames;
+    int32_t level, verify;
+  } cases[] = {
+      {16, 2, 44100, 66150, 5, 0}, {16, 2, 44100, 66150, 8, 1}, {16, 2, 44100, 40000, 0, 0},
+      {16, 1, 22050, 30001, 5, 0}, {24, 2, 96000, 70000, 8, 0}, {24, 1, 48000, 12345, 5, 1},
+      {16, 2, 44100, 0, 5, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.bits) + "bit " + std::to_string(c.channels) + "ch " +
+                             std::to_string(c.rate) + "Hz level " + std::to_string(c.level);
+    const std::string data = Samples(c.frames, c.channels, c.bits);
+    std::string wav = Wav("song.wav", data + "\x7f", c.channels, c.rate, c.bits);  // and a partial frame
+    test::Mp3TestBatch run(temp, MakeFileJob(wav));
+    run.batch.settings.FlacLevel = c.level;
+    run.batch.settings.FlacVerify = c.verify;
+    ASSERT_EQ(EncodeFlac(run.batch), 1) << name << testing::PrintToString(run.Log());
+    const std::string flac = run.batch.jobs[0].outputPath;
+    EXPECT_EQ(flac, Out() + "song.flac");
+    EXPECT_TRUE(DecodedByFlac(flac) == data) << name;
+    EXPECT_EQ(Metaflac("--show-total-samples --show-sample-rate --show-channels --show-bps", flac),
+              std::to_string(c.frames) + "\n" + std::to_string(c.rate) + "\n" + std::to_string(c.channels) + "\n" +
+                  std::to_string(c.bits) + "\n")
+        << name;
+    if (c.frames > 0) {
+      test::WriteWholeFile(temp / "data.raw", data);
+      const std::string md5 = test::RunProgram("md5sum " + ShellQuoted(temp / "data.raw")).out.substr(0, 32);
+      EXPECT_EQ(Metaflac("--show-md5sum", flac), md5 + "\n") << name;
+      EXPECT_NE(Metaflac("--list --block-type=SEEKTABLE", flac).find("point 0: sample_number=0"), std::string::npos)
+          << name;
+    }
+    EXPECT_EQ(run.Log(), (std::vector<std::string>{" Encoding " + wav + " ...", " Encoding " + wav + " OK!"}));
+  }
+}
+
+TEST_F(FlacEncodingStep, TheLevelSettingChoosesTheCompressionAndOutOfRangeMeansFive) {
+  std::string wav = Wav("level.wav", Samples(20000, 2, 16));
+  auto encoded = [&](int32_t level) {
+    test::Mp3TestBatch run(temp, MakeFileJob(wav));
+    run.batch.settings.FlacLevel = level;
+    EXPECT_EQ(EncodeFlac(run.batch), 1) << level;
+    return test::ReadWholeFile(run.batch.jobs[0].outputPath);
+  };
+  const std::string five = encoded(5);
+  EXPECT_TRUE(encoded(9) == five);
+  EXPECT_TRUE(encoded(-1) == five);
+  EXPECT_FALSE(encoded(8) == five);
+  encoded(0);
+  EXPECT_EQ(Metaflac("--show-max-blocksize", Out() + "level.flac"), "1152\n");  // level 0's block size
+}
+
+TEST_F(FlacEncodingStep, WritesTheTagsExtraCommentsAndFrontCoverOfARip) {
+  ConversionJob job;
+  job.sourceName = "Jóga";
+  job.trackIndex = 4;
+  job.trackTotal = 10;
+  job.tags.Title = "Jóga";
+  job.tags.Artist = "Bj\xf6rk";  // ISO-8859-1 from an old disc cache
+  job.tags.Album = "Homogenic";
+  job.tags.Year = "1997";
+  job.tags.GenreName = "Alternative";
+  job.tags.Comment = "Ελληνικά";
+  job.extraComments = {{"ALBUMARTIST", "Björk"}, {"DISCNUMBER", "1"}, {"BAD=NAME", "dropped"}, {"ISRC", ""}};
+  const std::string cover = "\x89PNG\r\n\x1a\n" + std::string(300, '\x42');
+  job.frontCover = std::make_shared<FrontCover>(FrontCover{"image/png", cover});
+  test::Mp3TestBatch run(temp, job);
+  run.batch.kind = BatchKind::CdRip;
+  run.batch.outputFormat = OutputFormat::Flac;
+  run.batch.temporaryPath = Wav("PWtemp01", Samples(5000, 2, 16));
+  ASSERT_EQ(EncodeFlac(run.batch), 1) << testing::PrintToString(run.Log());
+  const std::string flac = run.batch.jobs[0].outputPath;
+  EXPECT_EQ(flac, Out() + "05-Jóga.flac");
+  EXPECT_FALSE(fs::exists(temp / "PWtemp01"));
+
+  EXPECT_EQ(Metaflac("--export-tags-to=-", flac),
+            "TITLE=Jóga\nARTIST=Björk\nALBUM=Homogenic\nDATE=1997\nGENRE=Alternative\nTRACKNUMBER=5\n"
+            "TRACKTOTAL=10\nCOMMENT=Ελληνικά\nENCODER=Sonvarek Maker " SONVAREK_VERSION "\nALBUMARTIST=Björk\n"
+            "DISCNUMBER=1\n");
+  EXPECT_NE(Metaflac("--list --block-type=PICTURE", flac).find("type: 3 (Cover (front))"), std::string::npos);
+  Metaflac("--export-picture-to=" + ShellQuoted(temp / "cover.png"), flac);
+  EXPECT_TRUE(test::ReadWholeFile(temp / "cover.png") == cover);
+
+  // A file job carries only the program's name.
+  test::Mp3TestBatch file(temp, MakeFileJob(Wav("plain.wav", Samples(100, 2, 16))));
+  ASSERT_EQ(EncodeFlac(file.batch), 1);
+  EXPECT_EQ(Metaflac("--export-tags-to=-", Out() + "plain.flac"), "ENCODER=Sonvarek Maker " SONVAREK_VERSION "\n");
+}
+
+TEST_F(FlacEncodingStep, RefusedLayoutsLeaveNoFileAndAnEarlierOutputUntouched) {
+  for (uint16_t bits : {8, 32}) {
+    std::string wav = Wav("song.wav", std::string(400, '\x01'), 2, 44100, bits);
+    test::Mp3TestBatch run(temp, MakeFileJob(wav));
+    test::WriteWholeFile(Out() + "song.flac", "encoded last year");
+    EXPECT_EQ(EncodeFlac(run.batch), 0) << bits;
+    EXPECT_EQ(run.Log(), std::vector<std::string>{" Error: Can't support this wave format of file " + wav + "!"});
+    EXPECT_EQ(test::ReadWholeFile(Out() + "song.flac"), "encoded last year");
+    EXPECT_EQ(test::FileNames(Out()), std::vector<std::string>{"song.flac"});
+  }
+}
+
+TEST_F(FlacEncodingStep, AFullDiskFailsWithTheSystemsTextAndLeavesTheEarlierFile) {
+  struct Unknown final : DiskSpaceProbe {
+    FreeSpace Query(std::string_view) const override { return {}; }
+  } unknownSpace;
+  std::string wav = Wav("song.wav", Samples(10 * 44100, 2, 16));  // some 1.5 MB of FLAC
+  const std::string previous(8 * 1024, 'p');
+  test::SmallDisk disk(previous.size() + 600 * 1024);
+  test::WriteWholeFile(disk / "song.flac", previous);
+  test::Mp3TestBatch run(temp, MakeFileJob(wav));
+  run.batch.settings.effectiveOutputFolder = disk.Path();
+  run.batch.diskSpace = &unknownSpace;
+  {
+    test::FullDiskScope full(disk);
+    EXPECT_EQ(EncodeFlac(run.batch), 0);
+  }
+  EXPECT_TRUE(test::ReadWholeFile(disk / "song.flac") == previous);
+  EXPECT_EQ(test::FileNames(disk.Path()), std::vector<std::string>{"song.flac"});
+  std::vector<std::string> log = run.Log();
+  ASSERT_EQ(log.size(), 2u) << log.back();
+  EXPECT_EQ(log[1].rfind(" Error: File operation error, error cause:", 0), 0u) << log[1];
+}
+
+}  // namespace
+}  // namespace sonvarek
