@@ -37,6 +37,18 @@ void Interleave(const FLAC__int32* const channels[], unsigned channelCount, size
   }
 }
 
+// The common case, CD audio, in a loop the compiler can vectorize.
+void InterleaveStereo16(const FLAC__int32* left, const FLAC__int32* right, size_t frames, uint8_t* out) {
+  for (size_t i = 0; i < frames; ++i) {
+    const auto l = static_cast<uint16_t>(left[i]);
+    const auto r = static_cast<uint16_t>(right[i]);
+    out[4 * i] = static_cast<uint8_t>(l);
+    out[4 * i + 1] = static_cast<uint8_t>(l >> 8);
+    out[4 * i + 2] = static_cast<uint8_t>(r);
+    out[4 * i + 3] = static_cast<uint8_t>(r >> 8);
+  }
+}
+
 // One file's decoding: libFLAC's decoder, what STREAMINFO says and the output.
 class FlacDecoding {
  public:
@@ -57,6 +69,15 @@ class FlacDecoding {
   }
   bool Open(FlacContainer container);
   bool WriteFrame(const FLAC__Frame& frame, const FLAC__int32* const buffer[]);
+  void InterleaveAny(const FLAC__int32* const buffer[], size_t first, size_t frames, size_t bytes, unsigned shift,
+                     uint8_t* out) const {
+    switch (bytes) {
+      case 1: Interleave<1>(buffer, channels_, first, frames, shift, out); break;
+      case 2: Interleave<2>(buffer, channels_, first, frames, shift, out); break;
+      case 3: Interleave<3>(buffer, channels_, first, frames, shift, out); break;
+      default: Interleave<4>(buffer, channels_, first, frames, shift, out); break;
+    }
+  }
   enum class LoopEnd { Completed, Cancelled, Failed };
   LoopEnd DecodeFrames();
 
@@ -107,11 +128,10 @@ bool FlacDecoding::WriteFrame(const FLAC__Frame& frame, const FLAC__int32* const
   for (size_t done = 0; done < header.blocksize;) {
     const size_t frames = std::min<size_t>(header.blocksize - done, output_.RoomBytes() / frameBytes);
     uint8_t* out = output_.Room();
-    switch (bytes) {
-      case 1: Interleave<1>(buffer, channels_, done, frames, shift, out); break;
-      case 2: Interleave<2>(buffer, channels_, done, frames, shift, out); break;
-      case 3: Interleave<3>(buffer, channels_, done, frames, shift, out); break;
-      default: Interleave<4>(buffer, channels_, done, frames, shift, out); break;
+    if (bytes == 2 && shift == 0 && channels_ == 2) {
+      InterleaveStereo16(buffer[0] + done, buffer[1] + done, frames, out);
+    } else {
+      InterleaveAny(buffer, done, frames, bytes, shift, out);
     }
     done += frames;
     if (!output_.Add(frames * frameBytes)) {
