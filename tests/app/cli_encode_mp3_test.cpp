@@ -167,7 +167,9 @@ TEST_F(CliEncodeMp3Test, ConversionsReplaceAnExistingFileOnlyWhenToldTo) {
     test::ProgramResult replaced = run(" --overwrite");
     EXPECT_EQ(replaced.status, 0) << c.command << ": " << replaced.out;
     EXPECT_GT(test::ReadWholeFile(out + "/" + c.made).size(), 1000u) << c.command;
-    if (!c.fresh.empty()) EXPECT_TRUE(std::filesystem::exists(out + "/" + c.fresh)) << c.command;
+    if (!c.fresh.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(out + "/" + c.fresh)) << c.command;
+    }
   }
 }
 
