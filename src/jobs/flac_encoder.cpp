@@ -1,6 +1,7 @@
 #include "jobs/flac_encoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 #include <memory>
@@ -40,8 +41,12 @@ MetadataBlock CommentBlock(const ConversionJob& job) {
   for (const VorbisComment& comment : VorbisCommentsOf(job)) {
     FLAC__StreamMetadata_VorbisComment_Entry entry;
     if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, comment.name.c_str(),
-                                                                        comment.value.c_str()) ||
-        !FLAC__metadata_object_vorbiscomment_append_comment(block.get(), entry, /*copy=*/false)) {
+                                                                        comment.value.c_str())) {
+      return nullptr;
+    }
+    // The block takes the entry's bytes over only when the append succeeds.
+    if (!FLAC__metadata_object_vorbiscomment_append_comment(block.get(), entry, /*copy=*/false)) {
+      std::free(entry.entry);
       return nullptr;
     }
   }

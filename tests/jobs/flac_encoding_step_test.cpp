@@ -126,6 +126,24 @@ TEST_F(FlacEncodingStep, RefusedLayoutsLeaveNoFileAndAnEarlierOutputUntouched) {
   for (uint16_t bits : {8, 32}) ExpectRefused(EncodeFlac, Wav("song.wav", std::string(400, '\x01'), 2, 44100, bits), "song.flac");
 }
 
+// The library finishes its stream when it is deleted; after a cancel that must write nothing.
+TEST_F(FlacEncodingStep, ACancelLeavesNoOutputAndTheEarlierFile) {
+  std::string wav = Wav("long.wav", Samples(20 * 44100, 2, 16));
+  test::Mp3TestBatch run(temp, MakeFileJob(wav));
+  run.batch.settings.FlacVerify = 1;
+  test::WriteWholeFile(Out() + "long.flac", "earlier");
+  ManualResetEvent& cancel = *run.batch.cancelEvent;
+  RecordingMessageSink cancelling([&](const WindowMessage& m) {
+    if (m.id == Message::EncodeProgress) cancel.Set();
+  });
+  run.batch.progressWindow = &cancelling;
+  EXPECT_EQ(EncodeFlac(run.batch), 1);
+  EXPECT_TRUE(run.batch.cancelled);
+  EXPECT_EQ(run.Log(), (std::vector<std::string>{" Encoding " + wav + " ...", " User canceled the operation."}));
+  EXPECT_EQ(test::ReadWholeFile(Out() + "long.flac"), "earlier");
+  EXPECT_EQ(test::FileNames(Out()), std::vector<std::string>{"long.flac"});
+}
+
 TEST_F(FlacEncodingStep, AFullDiskFailsWithTheSystemsTextAndLeavesTheEarlierFile) {
   struct Unknown final : DiskSpaceProbe {
     FreeSpace Query(std::string_view) const override { return {}; }
