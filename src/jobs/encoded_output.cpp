@@ -35,9 +35,14 @@ bool EncodedOutput::Append(const uint8_t* bytes, size_t size) {
   return file_ == nullptr || pending_.size() < kWriteBytes || Flush();
 }
 
+// What is written goes on its way to the disk at once: the encoder keeps working while
+// it travels, and the sync before the file takes its name has little left to wait for.
 bool EncodedOutput::Flush() {
   if (detached_ || !errorText_.empty() || file_ == nullptr) return false;
-  if (!pending_.empty() && !file_->WriteAll(pending_.data(), pending_.size())) return Fail();
+  if (pending_.empty()) return true;
+  if (!file_->WriteAll(pending_.data(), pending_.size())) return Fail();
+  const uint64_t start = position_ - pending_.size();
+  file_->StartWriteback(static_cast<int64_t>(start), static_cast<int64_t>(pending_.size()));
   pending_.clear();
   return true;
 }

@@ -1,14 +1,14 @@
 #include "jobs/flac_encoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "jobs/encoded_output.h"
-#include "jobs/encoder.h"
+#include "jobs/callback_encoder.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
 #include "jobs/vorbis_comments.h"
@@ -18,8 +18,6 @@
 namespace sonvarek {
 namespace {
 
-// Frames per read: large reads keep the frame's per-block work out of the profile.
-constexpr size_t kFramesPerBlock = 16384;
 constexpr int32_t kDefaultLevel = 5;
 constexpr uint32_t kSecondsPerSeekPoint = 10;
 // Room for tags and pictures added later without rewriting the whole file.
@@ -43,8 +41,12 @@ MetadataBlock CommentBlock(const ConversionJob& job) {
   for (const VorbisComment& comment : VorbisCommentsOf(job)) {
     FLAC__StreamMetadata_VorbisComment_Entry entry;
     if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, comment.name.c_str(),
-                                                                        comment.value.c_str()) ||
-        !FLAC__metadata_object_vorbiscomment_append_comment(block.get(), entry, /*copy=*/false)) {
+                                                                        comment.value.c_str())) {
+      return nullptr;
+    }
+    // The block takes the entry's bytes over only when the append succeeds.
+    if (!FLAC__metadata_object_vorbiscomment_append_comment(block.get(), entry, /*copy=*/false)) {
+      std::free(entry.entry);
       return nullptr;
     }
   }
@@ -91,29 +93,24 @@ MetadataBlock PaddingBlock() {
 // Little-endian 16- or 24-bit samples as the 32-bit integers libFLAC takes.
 void Widen(const uint8_t* bytes, size_t samples, uint32_t bytesPerSample, FLAC__int32* out) {
   if (bytesPerSample == 2) {
-    for (size_t i = 0; i < samples; ++i, bytes += 2) out[i] = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+    for (size_t i = 0; i < samples; ++i, bytes += 2) out[i] = Sample16(bytes);
     return;
   }
-  for (size_t i = 0; i < samples; ++i, bytes += 3) {
-    const auto word = static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
-    out[i] = static_cast<int32_t>(word << 8) >> 8;
-  }
+  for (size_t i = 0; i < samples; ++i, bytes += 3) out[i] = Sample24(bytes);
 }
 
 const EncodingFormat kFlacFormat{BatchKind::EncodeFlac, ".flac", WavReader::FlacEncoder, EncoderCode::Flac};
 
-class FlacEncoder final : public Encoder {
+class FlacEncoder final : public CallbackEncoder {
  public:
-  explicit FlacEncoder(const Settings& settings) : settings_(settings) {}
+  using CallbackEncoder::CallbackEncoder;
   ~FlacEncoder() override { Discard(); }
 
   // The stream is set up to its end here: libFLAC writes the header blocks at once,
   // and they wait in memory until the file is made.
   EncoderResult Open(const WavHeader& format, ConversionJob& job) override {
-    sourceName_ = job.sourceName;
-    channels_ = format.channels;
-    bytesPerSample_ = format.bitsPerSample / 8u;
-    const uint64_t frames = format.dataSize / (channels_ * bytesPerSample_);
+    TakeLayout(format, job);
+    const uint64_t frames = WholeFrames(format.dataSize);
     encoder_.reset(FLAC__stream_encoder_new());
     if (!encoder_ || !TryResize(samples_, kFramesPerBlock * channels_) || !MakeBlocks(job, format, frames)) {
       return SetUpFailure();
@@ -135,16 +132,8 @@ class FlacEncoder final : public Encoder {
     return EncoderResult::Success();
   }
 
-  size_t BlockBytes() const override { return kFramesPerBlock * channels_ * bytesPerSample_; }
-
-  EncoderResult Start(StagedFile& output) override {
-    if (!output_.Attach(output.file())) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
-    return EncoderResult::Success();
-  }
-
-  // Only whole frames count: the bytes of a partial frame at the end are dropped.
   EncoderResult Write(const uint8_t* pcm, size_t bytes) override {
-    const size_t frames = bytes / (channels_ * bytesPerSample_);
+    const size_t frames = WholeFrames(bytes);
     if (frames == 0) return EncoderResult::Success();
     Widen(pcm, frames * channels_, bytesPerSample_, samples_.data());
     if (!FLAC__stream_encoder_process_interleaved(encoder_.get(), samples_.data(), static_cast<uint32_t>(frames))) {
@@ -156,9 +145,7 @@ class FlacEncoder final : public Encoder {
   // The last frames, then STREAMINFO (count, MD5) and the seek table rewritten in place.
   EncoderResult Finish(StagedFile& output) override {
     if (!FLAC__stream_encoder_finish(encoder_.get())) return EncodingFailure();
-    if (!output_.Flush()) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
-    if (!output.Close()) return EncoderResult::Failure(FileErrorLine(output.ErrorText()));
-    return EncoderResult::Success();
+    return CloseOutput(output);
   }
 
   // Deleting a running encoder finishes its stream; detached first, it writes nothing.
@@ -184,7 +171,7 @@ class FlacEncoder final : public Encoder {
   }
 
   EncoderResult EncodingFailure() const {
-    if (!output_.ErrorText().empty()) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
+    if (OutputFailed()) return OutputFailure();
     const bool mismatch =
         FLAC__stream_encoder_get_state(encoder_.get()) == FLAC__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA;
     return EncoderResult::Failure(
@@ -205,14 +192,9 @@ class FlacEncoder final : public Encoder {
     return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
   }
 
-  const Settings& settings_;
-  std::string sourceName_;
-  uint32_t channels_ = 2;
-  uint32_t bytesPerSample_ = 2;
   std::vector<FLAC__int32> samples_;
   std::vector<MetadataBlock> blocks_;  // libFLAC reads and fills them until the stream ends
-  EncodedOutput output_;
-  std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter> encoder_;  // after output_: goes first
+  std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter> encoder_;
 };
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/encoded_output.h"
-#include "jobs/encoder.h"
+#include "jobs/callback_encoder.h"
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
 #include "jobs/vorbis_comments.h"
@@ -16,7 +15,6 @@
 namespace sonvarek {
 namespace {
 
-constexpr size_t kFramesPerBlock = 16384;
 constexpr int32_t kDefaultBitrate = 160;
 constexpr int kFrontCover = 3;  // the picture type of METADATA_BLOCK_PICTURE
 
@@ -47,15 +45,13 @@ std::unique_ptr<OggOpusComments, CommentsDeleter> CommentsOf(const ConversionJob
 
 const EncodingFormat kOpusFormat{BatchKind::EncodeOpus, ".opus", WavReader::OpusEncoder, EncoderCode::Opus};
 
-class OpusEncoder final : public Encoder {
+class OpusEncoder final : public CallbackEncoder {
  public:
-  explicit OpusEncoder(const Settings& settings) : settings_(settings) {}
+  using CallbackEncoder::CallbackEncoder;
   ~OpusEncoder() override { Discard(); }
 
   EncoderResult Open(const WavHeader& format, ConversionJob& job) override {
-    sourceName_ = job.sourceName;
-    channels_ = format.channels;
-    bytesPerSample_ = format.bitsPerSample / 8u;
+    TakeLayout(format, job);
     comments_ = CommentsOf(job);
     const size_t samples = kFramesPerBlock * channels_;
     const bool buffers = bytesPerSample_ == 2 ? TryResize(shortSamples_, samples) : TryResize(floatSamples_, samples);
@@ -69,29 +65,23 @@ class OpusEncoder final : public Encoder {
     return Configure(static_cast<int>(format.bitsPerSample));
   }
 
-  size_t BlockBytes() const override { return kFramesPerBlock * channels_ * bytesPerSample_; }
-
   // The two header pages, so that a file of no samples still begins a stream.
   EncoderResult Start(StagedFile& output) override {
-    if (!output_.Attach(output.file())) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
+    if (EncoderResult attached = CallbackEncoder::Start(output); !attached.Ok()) return attached;
     return Checked(ope_encoder_flush_header(encoder_.get()));
   }
 
-  // Only whole frames count: the bytes of a partial frame at the end are dropped.
   EncoderResult Write(const uint8_t* pcm, size_t bytes) override {
-    const size_t frames = bytes / (channels_ * bytesPerSample_);
+    const size_t frames = WholeFrames(bytes);
     if (frames == 0) return EncoderResult::Success();
     const size_t samples = frames * channels_;
     const int count = static_cast<int>(frames);
     wroteSamples_ = true;
     if (bytesPerSample_ == 2) {
-      for (size_t i = 0; i < samples; ++i, pcm += 2) shortSamples_[i] = static_cast<opus_int16>(pcm[0] | pcm[1] << 8);
+      for (size_t i = 0; i < samples; ++i, pcm += 2) shortSamples_[i] = static_cast<opus_int16>(Sample16(pcm));
       return Checked(ope_encoder_write(encoder_.get(), shortSamples_.data(), count));
     }
-    for (size_t i = 0; i < samples; ++i, pcm += 3) {
-      const auto word = static_cast<uint32_t>(pcm[0] | pcm[1] << 8 | pcm[2] << 16);
-      floatSamples_[i] = static_cast<float>(static_cast<int32_t>(word << 8) >> 8) / 8388608.0f;
-    }
+    for (size_t i = 0; i < samples; ++i, pcm += 3) floatSamples_[i] = static_cast<float>(Sample24(pcm)) / 8388608.0f;
     return Checked(ope_encoder_write_float(encoder_.get(), floatSamples_.data(), count));
   }
 
@@ -108,9 +98,7 @@ class OpusEncoder final : public Encoder {
     }
     if (EncoderResult drained = Checked(ope_encoder_drain(encoder_.get())); !drained.Ok()) return drained;
     encoder_.reset();
-    if (!output_.Flush()) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
-    if (!output.Close()) return EncoderResult::Failure(FileErrorLine(output.ErrorText()));
-    return EncoderResult::Success();
+    return CloseOutput(output);
   }
 
   void Discard() override {
@@ -140,9 +128,8 @@ class OpusEncoder final : public Encoder {
         FormatLogLine(logformat::kErrorInitializeOpusEncoder, sourceName_, ope_strerror(error)));
   }
 
-  // A failed write of ours shows as the file's error, not the library's.
   EncoderResult Checked(int error) const {
-    if (!output_.ErrorText().empty()) return EncoderResult::Failure(FileErrorLine(output_.ErrorText()));
+    if (OutputFailed()) return OutputFailure();
     if (error != OPE_OK) {
       return EncoderResult::Failure(FormatLogLine(logformat::kErrorOpusEncoding, sourceName_, ope_strerror(error)));
     }
@@ -154,14 +141,9 @@ class OpusEncoder final : public Encoder {
   }
   static int Closed(void*) { return 0; }
 
-  const Settings& settings_;
-  std::string sourceName_;
-  uint32_t channels_ = 2;
-  uint32_t bytesPerSample_ = 2;
   bool wroteSamples_ = false;
   std::vector<opus_int16> shortSamples_;
   std::vector<float> floatSamples_;
-  EncodedOutput output_;
   std::unique_ptr<OggOpusComments, CommentsDeleter> comments_;
   std::unique_ptr<OggOpusEnc, EncoderDeleter> encoder_;  // last: goes first
 };

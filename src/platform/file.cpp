@@ -117,6 +117,10 @@ std::optional<int64_t> File::Size() {
 
 bool File::Sync() { return ::fsync(descriptor_) == 0 || Fail(); }
 
+void File::StartWriteback(int64_t offset, int64_t size) {
+  ::sync_file_range(descriptor_, static_cast<off64_t>(offset), static_cast<off64_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 bool File::Close() {
   if (descriptor_ < 0) return true;
   int result = ::close(std::exchange(descriptor_, -1));

@@ -41,6 +41,9 @@ class File {
   bool Seek(int64_t offset);
   std::optional<int64_t> Size();
   bool Sync();
+  // Starts writing these bytes to disk without waiting for them, so that a Sync later
+  // has less left to wait for. Only a hint: a system that cannot is not an error.
+  void StartWriteback(int64_t offset, int64_t size);
   // Closes and reports a failure that only shows at close (delayed write errors).
   bool Close();
 

@@ -1,10 +1,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "app/encode_command_fixture.h"
 #include "support/mp3_frames.h"
-#include "support/run_program.h"
-#include "support/small_disk.h"
-#include "support/wav_fixture.h"
 
 namespace sonvarek {
 namespace {
@@ -12,12 +10,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::ShellQuoted;
 
-class CliEncodeFlacTest : public ::testing::Test {
+class CliEncodeFlacTest : public test::EncodeCommandTest {
  protected:
-  test::ProgramResult EncodeFlac(const std::string& arguments) {
-    return test::RunProgram(std::string("env HOME=") + ShellQuoted(temp / "user") + " TMPDIR=/tmp " + SONVAREK_CLI +
-                            " --home " + ShellQuoted(temp / "home") + " encode-flac " + arguments + " 2>&1");
-  }
+  CliEncodeFlacTest() : EncodeCommandTest("encode-flac") {}
   std::string Wav(const std::string& name, const std::string& data, uint16_t channels, uint32_t rate, uint16_t bits) {
     std::string path = temp / name;
     test::WritePcmWav(path, data, channels, rate, bits);
@@ -25,8 +20,8 @@ class CliEncodeFlacTest : public ::testing::Test {
   }
   // The raw samples Debian's flac decodes a file to; "failed" when it fails.
   static std::string Decoded(const std::string& flac) {
-    test::ProgramResult decoded = test::RunProgram("flac -d -s -f --force-raw-format --endian=little --sign=signed -o - " +
-                                                   ShellQuoted(flac) + " 2>/dev/null");
+    test::ProgramResult decoded = test::RunProgram(
+        "flac -d -s -f --force-raw-format --endian=little --sign=signed -o - " + ShellQuoted(flac) + " 2>/dev/null");
     return decoded.status == 0 ? decoded.out : "failed";
   }
   // The file with only STREAMINFO left: the audio frames as the encoder made them.
@@ -36,8 +31,6 @@ class CliEncodeFlacTest : public ::testing::Test {
     test::RunProgram("metaflac --remove-all --dont-use-padding " + ShellQuoted(copy));
     return test::ReadWholeFile(copy);
   }
-
-  test::TempFolder temp;
 };
 
 TEST_F(CliEncodeFlacTest, EncodesEveryFileIntoTheOutputFolderLosslessly) {
@@ -48,7 +41,7 @@ TEST_F(CliEncodeFlacTest, EncodesEveryFileIntoTheOutputFolderLosslessly) {
   std::string first = Wav("cd.wav", cd, 2, 44100, 16);
   std::string second = Wav("studio.wav", studio, 2, 96000, 24);
   std::string out = temp / "out";
-  test::ProgramResult result = EncodeFlac("--output " + ShellQuoted(out) + " " + ShellQuoted(first) + " " +
+  test::ProgramResult result = Encode("--output " + ShellQuoted(out) + " " + ShellQuoted(first) + " " +
                                           ShellQuoted(second));
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(test::FileNames(out), (std::vector<std::string>{"cd.flac", "studio.flac"}));
@@ -73,7 +66,7 @@ TEST_F(CliEncodeFlacTest, SettingsFileAndOptionChooseTheLevel) {
   };
   for (const Case& c : {Case{"", "0"}, Case{"--level 8", "8"}, Case{"--level 5", "5"}}) {
     test::ProgramResult result =
-        EncodeFlac(c.options + " --overwrite --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
+        Encode(c.options + " --overwrite --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
     ASSERT_EQ(result.status, 0) << c.options << result.out;
     const std::string peer = temp / "peer.flac";
     test::ProgramResult made =
@@ -84,24 +77,12 @@ TEST_F(CliEncodeFlacTest, SettingsFileAndOptionChooseTheLevel) {
 }
 
 TEST_F(CliEncodeFlacTest, WrongOptionsAreRefusedBeforeAnythingRuns) {
-  std::string wav = temp / "a.wav";
-  test::WriteWav(wav, test::SineSamples(0.1, 2, 44100));
-  for (const std::string options : {"--level 9", "--level -1", "--level x", "--level", "--quality 50", ""}) {
-    test::ProgramResult result = EncodeFlac(options + (options.empty() ? "" : " " + ShellQuoted(wav)));
-    EXPECT_EQ(result.status, 64) << options << ": " << result.out;
-    EXPECT_EQ(result.out.find("Encoding"), std::string::npos) << options;
-  }
-  EXPECT_NE(EncodeFlac("--level 9 " + ShellQuoted(wav)).out.find("--level takes a compression level from 0"),
-            std::string::npos);
+  ExpectUsageErrors({"--level 9", "--level -1", "--level x", "--level", "--quality 50", ""},
+                    "--level takes a compression level from 0 (fastest) to 8 (smallest)");
 }
 
 TEST_F(CliEncodeFlacTest, AnUnsupportedLayoutFailsWithStatusOneAndLeavesNoFile) {
-  std::string wav = Wav("float.wav", std::string(800, '\x10'), 2, 44100, 32);
-  test::ProgramResult result = EncodeFlac("--output " + ShellQuoted(temp / "out") + " " + ShellQuoted(wav));
-  EXPECT_EQ(result.status, 1) << result.out;
-  EXPECT_NE(result.out.find("] Error: Can't support this wave format of file " + wav + "!"), std::string::npos)
-      << result.out;
-  EXPECT_TRUE(fs::is_empty(temp / "out"));
+  ExpectUnsupported(Wav("float.wav", std::string(800, '\x10'), 2, 44100, 32));
 }
 
 }  // namespace

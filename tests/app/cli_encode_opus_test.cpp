@@ -1,10 +1,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "app/encode_command_fixture.h"
 #include "support/mp3_frames.h"
-#include "support/run_program.h"
-#include "support/small_disk.h"
-#include "support/wav_fixture.h"
 
 namespace sonvarek {
 namespace {
@@ -12,12 +10,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::ShellQuoted;
 
-class CliEncodeOpusTest : public ::testing::Test {
+class CliEncodeOpusTest : public test::EncodeCommandTest {
  protected:
-  test::ProgramResult EncodeOpus(const std::string& arguments) {
-    return test::RunProgram(std::string("env HOME=") + ShellQuoted(temp / "user") + " TMPDIR=/tmp " + SONVAREK_CLI +
-                            " --home " + ShellQuoted(temp / "home") + " encode-opus " + arguments + " 2>&1");
-  }
+  CliEncodeOpusTest() : EncodeCommandTest("encode-opus") {}
   std::string Wav(const std::string& name, double seconds, int channels = 2, int rate = 44100) {
     std::string path = temp / name;
     test::WriteWav(path, test::SineSamples(seconds, channels, rate), static_cast<uint16_t>(channels),
@@ -30,15 +25,13 @@ class CliEncodeOpusTest : public ::testing::Test {
                                                    ShellQuoted(opus) + " - 2>/dev/null | wc -c");
     return decoded.status == 0 ? std::stol(decoded.out) / (2 * channels) : -1;
   }
-
-  test::TempFolder temp;
 };
 
 TEST_F(CliEncodeOpusTest, EncodesEveryFileIntoTheOutputFolderAtItsLength) {
   std::string first = Wav("first.wav", 0.5);
   std::string second = Wav("second.wav", 1.25, 1, 48000);
   std::string out = temp / "out";
-  test::ProgramResult result = EncodeOpus("--output " + ShellQuoted(out) + " " + ShellQuoted(first) + " " +
+  test::ProgramResult result = Encode("--output " + ShellQuoted(out) + " " + ShellQuoted(first) + " " +
                                           ShellQuoted(second));
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(test::FileNames(out), (std::vector<std::string>{"first.opus", "second.opus"}));
@@ -61,7 +54,7 @@ TEST_F(CliEncodeOpusTest, SettingsFileAndOptionChooseTheBitrate) {
   };
   for (const Case& c : {Case{"", 48}, Case{"--bitrate 256", 256}}) {
     test::ProgramResult result =
-        EncodeOpus(c.options + " --overwrite --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
+        Encode(c.options + " --overwrite --output " + ShellQuoted(out) + " " + ShellQuoted(wav));
     ASSERT_EQ(result.status, 0) << c.options << result.out;
     const std::string peer = temp / "peer.opus";
     test::ProgramResult made = test::RunProgram("opusenc --quiet --bitrate " + std::to_string(c.kbps) + " " +
@@ -73,23 +66,12 @@ TEST_F(CliEncodeOpusTest, SettingsFileAndOptionChooseTheBitrate) {
 }
 
 TEST_F(CliEncodeOpusTest, WrongOptionsAreRefusedBeforeAnythingRuns) {
-  std::string wav = Wav("a.wav", 0.1);
-  for (const std::string options : {"--bitrate 5", "--bitrate 511", "--bitrate x", "--bitrate", "--level 5", ""}) {
-    test::ProgramResult result = EncodeOpus(options + (options.empty() ? "" : " " + ShellQuoted(wav)));
-    EXPECT_EQ(result.status, 64) << options << ": " << result.out;
-    EXPECT_EQ(result.out.find("Encoding"), std::string::npos) << options;
-  }
-  EXPECT_NE(EncodeOpus("--bitrate 5 " + ShellQuoted(wav)).out.find("--bitrate takes a bit rate from 6 to 510"),
-            std::string::npos);
+  ExpectUsageErrors({"--bitrate 5", "--bitrate 511", "--bitrate x", "--bitrate", "--level 5", ""},
+                    "--bitrate takes a bit rate from 6 to 510 kbit/s");
 }
 
 TEST_F(CliEncodeOpusTest, AnUnsupportedLayoutFailsWithStatusOneAndLeavesNoFile) {
-  std::string wav = Wav("slow.wav", 0.5, 2, 4000);
-  test::ProgramResult result = EncodeOpus("--output " + ShellQuoted(temp / "out") + " " + ShellQuoted(wav));
-  EXPECT_EQ(result.status, 1) << result.out;
-  EXPECT_NE(result.out.find("] Error: Can't support this wave format of file " + wav + "!"), std::string::npos)
-      << result.out;
-  EXPECT_TRUE(fs::is_empty(temp / "out"));
+  ExpectUnsupported(Wav("slow.wav", 0.5, 2, 4000));
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "jobs/mp3_test_batch.h"
+#include "jobs/encoding_step_fixture.h"
 #include "support/run_program.h"
-#include "support/small_disk.h"
-#include "support/wav_fixture.h"
 
 namespace sonvarek {
 namespace {
@@ -49,18 +47,7 @@ std::string Metaflac(const std::string& options, const std::string& flacPath) {
   return test::RunProgram("metaflac " + options + " " + ShellQuoted(flacPath) + " 2>&1").out;
 }
 
-class FlacEncodingStep : public ::testing::Test {
- protected:
-  std::string Wav(const std::string& name, const std::string& data, uint16_t channels = 2, uint32_t rate = 44100,
-                  uint16_t bits = 16) {
-    std::string path = temp / name;
-    test::WritePcmWav(path, data, channels, rate, bits);
-    return path;
-  }
-  std::string Out() const { return temp / "out/"; }
-
-  test::TempFolder temp;
-};
+using FlacEncodingStep = test::EncodingStepTest;
 
 TEST_F(FlacEncodingStep, DecodesToExactlyTheInputsSamplesInEveryLayoutAndLevel) {
   struct Case {
@@ -117,35 +104,17 @@ TEST_F(FlacEncodingStep, TheLevelSettingChoosesTheCompressionAndOutOfRangeMeansF
 }
 
 TEST_F(FlacEncodingStep, WritesTheTagsExtraCommentsAndFrontCoverOfARip) {
-  ConversionJob job;
-  job.sourceName = "Jóga";
-  job.trackIndex = 4;
-  job.trackTotal = 10;
-  job.tags.Title = "Jóga";
-  job.tags.Artist = "Bj\xf6rk";  // ISO-8859-1 from an old disc cache
-  job.tags.Album = "Homogenic";
-  job.tags.Year = "1997";
-  job.tags.GenreName = "Alternative";
-  job.tags.Comment = "Ελληνικά";
-  job.extraComments = {{"ALBUMARTIST", "Björk"}, {"DISCNUMBER", "1"}, {"BAD=NAME", "dropped"}, {"ISRC", ""}};
-  const std::string cover = "\x89PNG\r\n\x1a\n" + std::string(300, '\x42');
-  job.frontCover = std::make_shared<FrontCover>(FrontCover{"image/png", cover});
-  test::Mp3TestBatch run(temp, job);
-  run.batch.kind = BatchKind::CdRip;
-  run.batch.outputFormat = OutputFormat::Flac;
-  run.batch.temporaryPath = Wav("PWtemp01", Samples(5000, 2, 16));
-  ASSERT_EQ(EncodeFlac(run.batch), 1) << testing::PrintToString(run.Log());
-  const std::string flac = run.batch.jobs[0].outputPath;
+  auto run = TaggedRip(OutputFormat::Flac, Wav("PWtemp01", Samples(5000, 2, 16)));
+  ASSERT_EQ(EncodeFlac(run->batch), 1) << testing::PrintToString(run->Log());
+  const std::string flac = run->batch.jobs[0].outputPath;
   EXPECT_EQ(flac, Out() + "05-Jóga.flac");
   EXPECT_FALSE(fs::exists(temp / "PWtemp01"));
-
-  EXPECT_EQ(Metaflac("--export-tags-to=-", flac),
-            "TITLE=Jóga\nARTIST=Björk\nALBUM=Homogenic\nDATE=1997\nGENRE=Alternative\nTRACKNUMBER=5\n"
-            "TRACKTOTAL=10\nCOMMENT=Ελληνικά\nENCODER=Sonvarek Maker " SONVAREK_VERSION "\nALBUMARTIST=Björk\n"
-            "DISCNUMBER=1\n");
+  std::string tags;
+  for (const std::string& comment : TaggedComments()) tags += comment + "\n";
+  EXPECT_EQ(Metaflac("--export-tags-to=-", flac), tags);
   EXPECT_NE(Metaflac("--list --block-type=PICTURE", flac).find("type: 3 (Cover (front))"), std::string::npos);
   Metaflac("--export-picture-to=" + ShellQuoted(temp / "cover.png"), flac);
-  EXPECT_TRUE(test::ReadWholeFile(temp / "cover.png") == cover);
+  EXPECT_TRUE(test::ReadWholeFile(temp / "cover.png") == kOnePixelPng);
 
   // A file job carries only the program's name.
   test::Mp3TestBatch file(temp, MakeFileJob(Wav("plain.wav", Samples(100, 2, 16))));
@@ -154,15 +123,25 @@ TEST_F(FlacEncodingStep, WritesTheTagsExtraCommentsAndFrontCoverOfARip) {
 }
 
 TEST_F(FlacEncodingStep, RefusedLayoutsLeaveNoFileAndAnEarlierOutputUntouched) {
-  for (uint16_t bits : {8, 32}) {
-    std::string wav = Wav("song.wav", std::string(400, '\x01'), 2, 44100, bits);
-    test::Mp3TestBatch run(temp, MakeFileJob(wav));
-    test::WriteWholeFile(Out() + "song.flac", "encoded last year");
-    EXPECT_EQ(EncodeFlac(run.batch), 0) << bits;
-    EXPECT_EQ(run.Log(), std::vector<std::string>{" Error: Can't support this wave format of file " + wav + "!"});
-    EXPECT_EQ(test::ReadWholeFile(Out() + "song.flac"), "encoded last year");
-    EXPECT_EQ(test::FileNames(Out()), std::vector<std::string>{"song.flac"});
-  }
+  for (uint16_t bits : {8, 32}) ExpectRefused(EncodeFlac, Wav("song.wav", std::string(400, '\x01'), 2, 44100, bits), "song.flac");
+}
+
+// The library finishes its stream when it is deleted; after a cancel that must write nothing.
+TEST_F(FlacEncodingStep, ACancelLeavesNoOutputAndTheEarlierFile) {
+  std::string wav = Wav("long.wav", Samples(20 * 44100, 2, 16));
+  test::Mp3TestBatch run(temp, MakeFileJob(wav));
+  run.batch.settings.FlacVerify = 1;
+  test::WriteWholeFile(Out() + "long.flac", "earlier");
+  ManualResetEvent& cancel = *run.batch.cancelEvent;
+  RecordingMessageSink cancelling([&](const WindowMessage& m) {
+    if (m.id == Message::EncodeProgress) cancel.Set();
+  });
+  run.batch.progressWindow = &cancelling;
+  EXPECT_EQ(EncodeFlac(run.batch), 1);
+  EXPECT_TRUE(run.batch.cancelled);
+  EXPECT_EQ(run.Log(), (std::vector<std::string>{" Encoding " + wav + " ...", " User canceled the operation."}));
+  EXPECT_EQ(test::ReadWholeFile(Out() + "long.flac"), "earlier");
+  EXPECT_EQ(test::FileNames(Out()), std::vector<std::string>{"long.flac"});
 }
 
 TEST_F(FlacEncodingStep, AFullDiskFailsWithTheSystemsTextAndLeavesTheEarlierFile) {

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "jobs/mp3_test_batch.h"
+#include "jobs/encoding_step_fixture.h"
 #include "support/run_program.h"
-#include "support/small_disk.h"
-#include "support/wav_fixture.h"
 
 namespace sonvarek {
 namespace {
@@ -52,17 +50,12 @@ std::vector<int32_t> DecodedByOpusdec(const std::string& opusPath, uint32_t rate
   return values;
 }
 
-class OpusEncodingStep : public ::testing::Test {
+class OpusEncodingStep : public test::EncodingStepTest {
  protected:
   std::string Wav(const std::string& name, const std::vector<int32_t>& values, uint16_t channels = 2,
                   uint32_t rate = 44100, uint16_t bits = 16) {
-    std::string path = temp / name;
-    test::WritePcmWav(path, test::PcmBytes(values, bits), channels, rate, bits);
-    return path;
+    return EncodingStepTest::Wav(name, test::PcmBytes(values, bits), channels, rate, bits);
   }
-  std::string Out() const { return temp / "out/"; }
-
-  test::TempFolder temp;
 };
 
 // The library resamples to 48 kHz; the pre-skip and the last page's granule position
@@ -124,33 +117,13 @@ TEST_F(OpusEncodingStep, TheBitrateSettingChoosesTheRateAndOutOfRangeMeansOneHun
 }
 
 TEST_F(OpusEncodingStep, WritesTheTagsExtraCommentsAndFrontCoverOfARip) {
-  ConversionJob job;
-  job.sourceName = "Jóga";
-  job.trackIndex = 4;
-  job.trackTotal = 10;
-  job.tags.Title = "Jóga";
-  job.tags.Artist = "Bj\xf6rk";  // ISO-8859-1 from an old disc cache
-  job.tags.Year = "1997";
-  job.extraComments = {{"ALBUMARTIST", "Björk"}, {"REPLAYGAIN_TRACK_GAIN", "-6.20 dB"}};
-  // A PNG of one black pixel: the library reads the picture's type and size.
-  const std::string png(
-      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
-      "\x08\x00\x00\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\x60\x00\x00\x00"
-      "\x02\x00\x01\x48\xaf\xa4\x71\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
-      67);
-  job.frontCover = std::make_shared<FrontCover>(FrontCover{"image/png", png});
-  test::Mp3TestBatch run(temp, job);
-  run.batch.kind = BatchKind::CdRip;
-  run.batch.outputFormat = OutputFormat::Opus;
-  run.batch.temporaryPath = Wav("PWtemp01", Tones(5000, 2, 44100, 16));
-  ASSERT_EQ(EncodeOpus(run.batch), 1) << testing::PrintToString(run.Log());
-  EXPECT_EQ(run.batch.jobs[0].outputPath, Out() + "05-Jóga.opus");
+  auto run = TaggedRip(OutputFormat::Opus, Wav("PWtemp01", Tones(5000, 2, 44100, 16)));
+  ASSERT_EQ(EncodeOpus(run->batch), 1) << testing::PrintToString(run->Log());
+  EXPECT_EQ(run->batch.jobs[0].outputPath, Out() + "05-Jóga.opus");
   EXPECT_FALSE(fs::exists(temp / "PWtemp01"));
-
   const std::string info = test::RunProgram("opusinfo " + ShellQuoted(Out() + "05-Jóga.opus") + " 2>&1").out;
-  const std::string comments =
-      "\tTITLE=Jóga\n\tARTIST=Björk\n\tDATE=1997\n\tTRACKNUMBER=5\n\tTRACKTOTAL=10\n"
-      "\tENCODER=Sonvarek Maker " SONVAREK_VERSION "\n\tALBUMARTIST=Björk\n\tREPLAYGAIN_TRACK_GAIN=-6.20 dB\n";
+  std::string comments;
+  for (const std::string& comment : TaggedComments()) comments += "\t" + comment + "\n";
   EXPECT_NE(info.find(comments), std::string::npos) << info;
   EXPECT_NE(info.find("METADATA_BLOCK_PICTURE"), std::string::npos) << info;
 }
@@ -161,14 +134,8 @@ TEST_F(OpusEncodingStep, RefusedLayoutsLeaveNoFileAndAnEarlierOutputUntouched) {
     uint32_t rate;
   };
   for (Case c : {Case{8, 44100}, Case{16, 4000}, Case{16, 384000}}) {
-    std::string wav = temp / "song.wav";
-    test::WritePcmWav(wav, std::string(400, '\x01'), 2, c.rate, c.bits);
-    test::Mp3TestBatch run(temp, MakeFileJob(wav));
-    test::WriteWholeFile(Out() + "song.opus", "encoded last year");
-    EXPECT_EQ(EncodeOpus(run.batch), 0) << c.bits << " " << c.rate;
-    EXPECT_EQ(run.Log(), std::vector<std::string>{" Error: Can't support this wave format of file " + wav + "!"});
-    EXPECT_EQ(test::ReadWholeFile(Out() + "song.opus"), "encoded last year");
-    EXPECT_EQ(test::FileNames(Out()), std::vector<std::string>{"song.opus"});
+    ExpectRefused(EncodeOpus, EncodingStepTest::Wav("song.wav", std::string(400, '\x01'), 2, c.rate, c.bits),
+                  "song.opus");
   }
 }
 
