@@ -75,6 +75,7 @@ complete_line() {
 }
 [[ $(complete_line sonvarek ri) == rip ]] || fail "completion of 'ri'"
 [[ $(complete_line sonvarek rip --fo) == --format ]] || fail "completion of 'rip --fo'"
-[[ $(complete_line sonvarek rip --format o) == ogg ]] || fail "completion of '--format o'"
+[[ $(complete_line sonvarek rip --format o) == $'ogg\nopus' ]] || fail "completion of '--format o'"
+[[ $(complete_line sonvarek rip --format f) == flac ]] || fail "completion of '--format f'"
 [[ $(complete_line sonvarek --home /tmp encode-m) == encode-mp3 ]] || fail "completion after --home"
 echo "installed tree: all checks passed"
