@@ -20,7 +20,7 @@ enum class Message : uint32_t {
   BatchFailed = 0x46D,
   VolumeSliderMoved = 0x47A,
   LogLine = 0x47D,             // text: the line
-  DecodePhase = 0x481,         // text: name
+  DecodePhase = 0x481,         // wParam: DecoderCode; text: name
   SelectTrackRow = 0x482,      // track index
   CddbStatus = 0x483,
   CddbError = 0x484,
@@ -36,6 +36,8 @@ enum class Message : uint32_t {
 enum class JobPhaseCode : int64_t { JobStarts = 0, Normalizing = 1, SeekingPeak = 2 };
 // wParam of EncodePhase: the encoder.
 enum class EncoderCode : int64_t { Mp3 = 0, Ogg = 1, Flac = 2, Opus = 3 };
+// wParam of DecodePhase: the decoder.
+enum class DecoderCode : int64_t { Mp3 = 0, Flac = 1, OggVorbis = 2, Opus = 3 };
 // wParam and lParam of StartWorker: a rip or a file batch, and which file batch.
 enum class StartSourceCode : int64_t { CdRip = 0, Files = 1 };
 enum class StartBatchCode : int64_t { Decode = 1, Normalize = 2, EncodeOgg = 3, EncodeMp3 = 4, EncodeFlac = 5, EncodeOpus = 6 };

@@ -22,6 +22,13 @@ const char* EncodingGroupText(int64_t encoder) {
   return text::kGroupEncodingMp3;
 }
 
+const char* DecodingGroupText(int64_t decoder) {
+  if (decoder == Wire(DecoderCode::Flac)) return text::kGroupDecodingFlac;
+  if (decoder == Wire(DecoderCode::OggVorbis)) return text::kGroupDecodingOgg;
+  if (decoder == Wire(DecoderCode::Opus)) return text::kGroupDecodingOpus;
+  return text::kGroupDecoding;
+}
+
 // The time left is said only once this share of the batch is done and this much time
 // has passed: before, a drive spinning up or a first short file would make it nonsense.
 constexpr int64_t kThousandthsBeforeEstimate = 20;
@@ -164,8 +171,9 @@ void BatchWindowModel::ShowEncoding(int64_t encoder, const std::string& name) {
   StartPhase();
 }
 
-void BatchWindowModel::ShowDecoding(const std::string& name) {
+void BatchWindowModel::ShowDecoding(int64_t decoder, const std::string& name) {
   title_ = Title(text::kBatchTitleDecoding, index_, name);
+  encode_.groupText = DecodingGroupText(decoder);
   pane_ = BatchPane::EncodeProgress;
   StartPhase();
 }
@@ -210,7 +218,7 @@ void BatchWindowModel::Handle(const WindowMessage& message) {
       }
       break;
     case Message::EncodePhase: ShowEncoding(message.wParam, message.text); break;
-    case Message::DecodePhase: ShowDecoding(message.text); break;
+    case Message::DecodePhase: ShowDecoding(message.wParam, message.text); break;
     case Message::ExtractProgress: TakeProgress(extract_, message.wParam, message.lParam); break;
     case Message::EncodeProgress: TakeProgress(encode_, message.wParam, message.lParam); break;
     case Message::BatchSucceeded: Finish(dynamic_cast<const BatchEnd*>(message.payload.get())); break;

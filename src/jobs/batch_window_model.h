@@ -85,7 +85,7 @@ class BatchWindowModel {
   void ShowJob(const std::string& name);
   void ShowNormalizing(int64_t phase, const std::string& name);
   void ShowEncoding(int64_t encoder, const std::string& name);
-  void ShowDecoding(const std::string& name);
+  void ShowDecoding(int64_t decoder, const std::string& name);
   void Finish(const BatchEnd* end);
   void Fail(const BatchEnd* end);
   void StartPhase();

@@ -28,9 +28,9 @@ WavHeader LayoutHeader(const PcmLayout& layout, uint32_t dataBytes) {
 
 }  // namespace
 
-void AnnounceDecoding(const std::string& input, ConversionBatch& batch) {
+void AnnounceDecoding(const std::string& input, DecoderCode decoder, ConversionBatch& batch) {
   batch.Log(FormatLogLine(logformat::kDecodeFile, input));
-  if (batch.progressWindow != nullptr) batch.progressWindow->Send({Message::DecodePhase, 0, 0, input, {}});
+  if (batch.progressWindow != nullptr) batch.progressWindow->Send({Message::DecodePhase, Wire(decoder), 0, input, {}});
 }
 
 bool DecodingCancelled(ConversionBatch& batch) {
@@ -85,6 +85,9 @@ bool DecodedWavOutput::Flush() {
     return Fail(logformat::kDecodeWriteError) != 0;
   }
   if (measurePeak_) peak_.Add(pcm_.data(), fill_);
+  // Sent on its way to the disk at once, so the sync before the file takes its name has
+  // little left to wait for (from here to the end: the header's size is the writer's).
+  staged_.file().StartWriteback(static_cast<int64_t>(written_), 0);
   written_ += fill_;
   fill_ = 0;
   return true;

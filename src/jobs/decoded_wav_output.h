@@ -13,7 +13,7 @@
 namespace sonvarek {
 
 // The start every decoding shares: the "Decode file" line and the batch window's caption.
-void AnnounceDecoding(const std::string& input, ConversionBatch& batch);
+void AnnounceDecoding(const std::string& input, DecoderCode decoder, ConversionBatch& batch);
 
 // A decoding's poll of the cancel event: when it is set, logs "User canceled.", sets the
 // batch's `cancelled` and returns true; the decoding then returns 1 without naming its output.

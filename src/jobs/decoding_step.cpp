@@ -17,7 +17,7 @@ int DecodeAudioFile(const std::string& input, const std::string& output, const M
     case AudioFileKind::OggVorbis: return DecodeOggVorbisFile(input, output, batch);
     case AudioFileKind::Opus: return DecodeOpusFile(input, output, batch);
     case AudioFileKind::OggOther:
-      AnnounceDecoding(input, batch);
+      AnnounceDecoding(input, DecoderCode::OggVorbis, batch);
       batch.Log(FormatLogLine(logformat::kDecodeBadOgg));
       return 0;
     case AudioFileKind::Mpeg: break;

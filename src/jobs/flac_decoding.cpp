@@ -198,7 +198,7 @@ int FlacDecoding::Run(FlacContainer container) {
 
 int DecodeFlacFile(const std::string& input, const std::string& output, FlacContainer container,
                    ConversionBatch& batch) {
-  AnnounceDecoding(input, batch);
+  AnnounceDecoding(input, DecoderCode::Flac, batch);
   FlacDecoding decoding(input, output, batch);
   return decoding.Run(container);
 }

@@ -233,7 +233,7 @@ int Mp3Decoding::Run(const mpegdec::DecoderVariant& variant, const Mp3DecodingOp
 
 int DecodeMp3File(const std::string& input, const std::string& output, const Mp3DecodingOptions& options,
                   ConversionBatch& batch) {
-  AnnounceDecoding(input, batch);
+  AnnounceDecoding(input, DecoderCode::Mp3, batch);
   const mpegdec::DecoderVariant& variant =
       mpegdec::ChooseDecoderVariant(options.integer ? 1 : 0, options.eightKhz ? 1 : 0, options.convertCode);
   Mp3Decoding decoding(input, output, batch);

@@ -145,7 +145,7 @@ bool AllLinksMono(const OggOpusFile* file) {
 }  // namespace
 
 int DecodeOggVorbisFile(const std::string& input, const std::string& output, ConversionBatch& batch) {
-  AnnounceDecoding(input, batch);
+  AnnounceDecoding(input, DecoderCode::OggVorbis, batch);
   VorbisFile file;
   if (!OpenedOrLogged(file.Open(input), input, batch, logformat::kDecodeBadVorbis)) return 0;
   OggVorbis_File* vf = file.get();
@@ -178,7 +178,7 @@ int DecodeOggVorbisFile(const std::string& input, const std::string& output, Con
 }
 
 int DecodeOpusFile(const std::string& input, const std::string& output, ConversionBatch& batch) {
-  AnnounceDecoding(input, batch);
+  AnnounceDecoding(input, DecoderCode::Opus, batch);
   OpusFile file;
   if (!OpenedOrLogged(file.Open(input), input, batch, logformat::kDecodeBadOpus)) return 0;
   OggOpusFile* of = file.get();

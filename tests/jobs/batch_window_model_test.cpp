@@ -79,6 +79,15 @@ TEST(BatchWindowModel, PhaseMessagesSetTitlesPanesAndGroups) {
   EXPECT_EQ(decode.title(), "Encoding(01/12): /a.mp3");
   decode.Handle({Message::DecodePhase, 0, 0, "/a.mp3"});
   EXPECT_EQ(decode.title(), "Decoding(01/12): /a.mp3");
+  EXPECT_EQ(decode.encodePane().groupText, "Decoding MP3 to WAV");
+  // Each file says which decoder it went to.
+  for (auto [code, group] : {std::pair{DecoderCode::Flac, "Decoding FLAC to WAV"},
+                             std::pair{DecoderCode::OggVorbis, "Decoding Ogg Vorbis to WAV"},
+                             std::pair{DecoderCode::Opus, "Decoding Opus to WAV"},
+                             std::pair{DecoderCode::Mp3, "Decoding MP3 to WAV"}}) {
+    decode.Handle({Message::DecodePhase, Wire(code), 0, "/a.mp3"});
+    EXPECT_EQ(decode.encodePane().groupText, group);
+  }
   decode.Handle({Message::JobPhase, 2, 0, "/a.WAV"});
   EXPECT_EQ(decode.extractPane().groupText, "Seeking Volume Peak");
   EXPECT_EQ(decode.pane(), BatchPane::ExtractProgress);
