@@ -4,7 +4,7 @@ namespace sonvarek {
 namespace {
 
 // Large enough that a frame or page of any codec costs no system call of its own.
-constexpr size_t kWriteBytes = 256 * 1024;
+constexpr size_t kWriteBytes = size_t{256} * 1024;
 
 }  // namespace
 
