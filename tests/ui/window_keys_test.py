@@ -229,8 +229,9 @@ class WindowKeysTest(unittest.TestCase):
         paused = self.status_changed_from(playing, "the status to say Paused")
         self.assertNotEqual(paused, idle)
         self.press("ctrl+space")
-        resumed = self.status_changed_from(paused, "the status to say Playing again")
-        self.assertEqual(resumed, playing)
+        # Under load the line may pass through other pictures on its way back; it must come
+        # back to what it showed while playing.
+        wait_for(lambda: self.status_line() == playing, "the status to say Playing again")
 
     def test_a_window_saved_on_a_larger_screen_opens_whole_on_this_one(self):
         shape = self.xdotool("getwindowgeometry", "--shell", self.main)
