@@ -224,14 +224,19 @@ class WindowKeysTest(unittest.TestCase):
         self.xdotool("mousemove", "0", "0")  # no tool tip or status tip under the pointer
         idle = self.status_line()
         self.press("Down", "Down", "Down", "Return")  # the long fourth track
-        playing = self.status_changed_from(idle, "the status to say Playing")
+        # The first line after the track starts may be a passing message rather than the
+        # playing line, so the playing line is the one a resume brings back, twice alike.
+        started = self.status_changed_from(idle, "the status to change when playing starts")
         self.press("ctrl+space")
-        paused = self.status_changed_from(playing, "the status to say Paused")
+        paused = self.status_changed_from(started, "the status to say Paused")
         self.assertNotEqual(paused, idle)
         self.press("ctrl+space")
-        # Under load the line may pass through other pictures on its way back; it must come
-        # back to what it showed while playing.
-        wait_for(lambda: self.status_line() == playing, "the status to say Playing again")
+        playing = self.status_changed_from(paused, "the status to say Playing again")
+        self.assertNotEqual(playing, idle)
+        self.press("ctrl+space")
+        wait_for(lambda: self.status_line() == paused, "the status to say Paused a second time")
+        self.press("ctrl+space")
+        wait_for(lambda: self.status_line() == playing, "the status to say Playing a second time")
 
     def test_a_window_saved_on_a_larger_screen_opens_whole_on_this_one(self):
         shape = self.xdotool("getwindowgeometry", "--shell", self.main)
