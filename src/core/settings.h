@@ -75,6 +75,8 @@ struct Settings {
   int32_t bOpenOutputFolder = 1;
   // An MP3's encoder delay and padding (LAME's Info frame) are cut when it is decoded.
   int32_t GaplessDecoding = 1;
+  // How many jobs of a batch run at once: 0 one per core, 1 one after the other.
+  int32_t EncoderThreads = 0;
 
   // [Ogg Vorbis]
   int32_t OggQuality = 50;  // key "Quality"

@@ -14,7 +14,7 @@ enum class Message : uint32_t {
   StartWorker = 0x467,         // 0 rip / 1 files; 1 decode, 2 normalize, 3 Ogg, 4 MP3
   CancelBatch = 0x468,
   EncodeProgress = 0x469,      // progress in thousandths, elapsed ms
-  JobPhase = 0x46A,            // 0 job starts, 1 normalizing, 2 peak seeking; text: name
+  JobPhase = 0x46A,            // 0 job starts, 1 normalizing, 2 peak seeking, 3 job ends; text: name
   EncodePhase = 0x46B,         // 1 Ogg, 0 MP3; text: name
   BatchSucceeded = 0x46C,
   BatchFailed = 0x46D,
@@ -33,7 +33,10 @@ enum class Message : uint32_t {
 };
 
 // wParam of JobPhase: what starts.
-enum class JobPhaseCode : int64_t { JobStarts = 0, Normalizing = 1, SeekingPeak = 2 };
+// JobEnds only comes from a batch that runs jobs side by side (its messages carry
+// their job), with a JobEndCode in lParam.
+enum class JobPhaseCode : int64_t { JobStarts = 0, Normalizing = 1, SeekingPeak = 2, JobEnds = 3 };
+enum class JobEndCode : int64_t { Done = 0, Failed = 1, Cancelled = 2 };
 // wParam of EncodePhase: the encoder.
 enum class EncoderCode : int64_t { Mp3 = 0, Ogg = 1, Flac = 2, Opus = 3 };
 // wParam of DecodePhase: the decoder.

@@ -30,6 +30,9 @@ struct WindowMessage {
   int64_t lParam = 0;
   std::string text;
   std::shared_ptr<const MessagePayload> payload;
+  // Which of several senders working at once sent it (the job of a batch that runs
+  // jobs side by side, by its place in the batch); -1 when there is only one.
+  int32_t job = -1;
 };
 
 // How workers talk to windows. `Post` returns at once; `Send` returns once the
