@@ -348,7 +348,7 @@ void BatchWindow::RenderRunningJobs(bool inProgress) {
   if (jobs.empty() || jobs.size() == rowsBefore) return;
   const int shown = std::min(static_cast<int>(jobs.size()), kRunningRowsShown);
   const int rowHeight = runningJobRows_.front().row->sizeHint().height();
-  runningScroll_->setFixedHeight(shown * rowHeight + (shown - 1) * runningRows_->spacing());
+  runningScroll_->setFixedHeight(shown * rowHeight + (shown - 1) * std::max(runningRows_->spacing(), 0));
 }
 
 void BatchWindow::Render() {
