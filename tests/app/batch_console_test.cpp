@@ -55,6 +55,11 @@ struct ConsoleRun {
     model.Handle(message);
     console.ModelChanged(model, message.id == Message::EncodeProgress || message.id == Message::ExtractProgress);
   }
+  // A file job's start and its encoding's.
+  void StartEncoding(int job, const std::string& name) {
+    Feed(job, {Message::JobPhase, Wire(JobPhaseCode::JobStarts), 0, name});
+    Feed(job, {Message::EncodePhase, Wire(EncoderCode::Mp3), 0, name});
+  }
   void Log(const std::string& line) { console.LogLine(line, model); }
   void End() {
     model.Handle({Message::BatchSucceeded, 0, 0, {}, std::make_shared<BatchEnd>()});
@@ -76,10 +81,8 @@ constexpr int64_t kMp3 = Wire(EncoderCode::Mp3);
 // the block. Names are printed with their control characters escaped.
 TEST(BatchConsole, OnATerminalEachRunningJobHasALineUnderTheProgressLine) {
   ConsoleRun run(BatchKind::EncodeMp3, 3, true);
-  run.Feed(0, {Message::JobPhase, kStarts, 0, "a.wav"});
-  run.Feed(0, {Message::EncodePhase, kMp3, 0, "a.wav"});
-  run.Feed(1, {Message::JobPhase, kStarts, 0, "b\x1b[2J.wav"});
-  run.Feed(1, {Message::EncodePhase, kMp3, 0, "b\x1b[2J.wav"});
+  run.StartEncoding(0, "a.wav");
+  run.StartEncoding(1, "b\x1b[2J.wav");
   run.Feed(0, {Message::EncodeProgress, 420, 4200, {}});
   run.Feed(1, {Message::EncodeProgress, 500, 1000, {}});
   const std::string status =
@@ -126,10 +129,8 @@ TEST(BatchConsole, OnATerminalLinesAreCutToItsWidth) {
 // quarter of its phase, tagged with its number.
 TEST(BatchConsole, WithoutATerminalEachJobsQuartersAreTaggedLines) {
   ConsoleRun run(BatchKind::EncodeMp3, 2, false);
-  run.Feed(0, {Message::JobPhase, kStarts, 0, "a.wav"});
-  run.Feed(0, {Message::EncodePhase, kMp3, 0, "a.wav"});
-  run.Feed(1, {Message::JobPhase, kStarts, 0, "b\x1b.wav"});
-  run.Feed(1, {Message::EncodePhase, kMp3, 0, "b\x1b.wav"});
+  run.StartEncoding(0, "a.wav");
+  run.StartEncoding(1, "b\x1b.wav");
   run.Feed(0, {Message::EncodeProgress, 100, 1000, {}});
   run.Feed(1, {Message::EncodeProgress, 200, 1000, {}});
   run.Log("a line of the log");
