@@ -404,6 +404,15 @@ QWidget* OptionsDialog::MakeMisc1Page() {
   priorityRow->addWidget(BuddyLabel(text::kOptionsThreadPriorityLabel, threadPriority_, widget));
   priorityRow->addWidget(threadPriority_, 1);
   layout->addLayout(priorityRow);
+
+  jobsAtOnce_ = MakeSpin(kJobsAtOnceRange, page.jobsAtOnce, "encoderThreadsBox", widget);
+  jobsAtOnce_->setSpecialValueText(Utf8(text::kOptionsJobsOnePerCore));
+  auto* jobsRow = new QHBoxLayout;
+  jobsRow->addWidget(BuddyLabel(text::kOptionsJobsAtOnceLabel, jobsAtOnce_, widget));
+  jobsRow->addWidget(jobsAtOnce_);
+  jobsRow->addStretch();
+  layout->addLayout(jobsRow);
+  layout->addWidget(MakeNote(text::kOptionsJobsAtOnceNote, widget));
   layout->addStretch();
   return widget;
 }
@@ -476,6 +485,7 @@ void OptionsDialog::ReadPages() {
   sheet_.misc1.playerParameters = ToUtf8(playerParameters_->text());
   for (size_t i = 0; i < replacements_.size(); ++i) sheet_.misc1.replacements[i] = ToUtf8(replacements_[i]->text());
   sheet_.misc1.threadPriority = threadPriority_->currentIndex();
+  sheet_.misc1.jobsAtOnce = jobsAtOnce_->value();
 
   sheet_.misc2 = {ToUtf8(temporaryFolder_->text()), autoLoadCdPlayerIni_->isChecked(), autoSelectAll_->isChecked(),
                   openOutputFolder_->isChecked(), forceGenericDriver_->isChecked(), gaplessDecoding_->isChecked()};

@@ -6,6 +6,7 @@
 
 #include "jobs/batch_window_model.h"
 #include "platform/message_queue.h"
+#include "session/run_overrides.h"
 #include "support/small_disk.h"
 #include "support/wav_fixture.h"
 
@@ -88,6 +89,35 @@ TEST(BatchSession, ARipOfTheCheckedTracksWritesTheirWavFiles) {
 
   session.tracks().SelectNone();
   EXPECT_EQ(MakeRipBatch(session, settings), nullptr);  // nothing checked
+}
+
+// A run's --jobs reaches the batch the worker gets, for a file batch and a rip alike;
+// without it the batch keeps the setting.
+TEST(BatchSession, TheJobsOfARunReachItsBatch) {
+  Settings stored;
+  stored.EncoderThreads = 3;
+  RecordingNotice notice;
+  test::TempFolder home;
+  DiscSession session(stored, notice, home.Path());
+  ASSERT_EQ(session.Open(DriveChoice{std::nullopt, kSampleCue}), DiscResult::Ready);
+  ASSERT_TRUE(session.SelectTracks("1-2"));
+  for (std::optional<int32_t> jobs : {std::optional<int32_t>{}, std::optional<int32_t>{0}, std::optional<int32_t>{1},
+                                      std::optional<int32_t>{64}}) {
+    const int32_t expected = jobs.value_or(stored.EncoderThreads);
+    Settings forFiles = stored;
+    FileBatchOverrides fileOverrides;
+    fileOverrides.jobs = jobs;
+    ASSERT_TRUE(ApplyFileBatchOverrides(fileOverrides, forFiles));
+    EXPECT_EQ(MakeFileBatch(BatchKind::EncodeMp3, {"/music/a.wav"}, forFiles)->settings.EncoderThreads, expected);
+
+    Settings forRip = stored;
+    RipOverrides ripOverrides;
+    ripOverrides.jobs = jobs;
+    ASSERT_EQ(ApplyRipOverrides(ripOverrides, forRip), RipOverridesResult::Applied);
+    std::unique_ptr<ConversionBatch> rip = MakeRipBatch(session, forRip);
+    ASSERT_NE(rip, nullptr);
+    EXPECT_EQ(rip->settings.EncoderThreads, expected);
+  }
 }
 
 TEST(BatchSession, ACancelEndsTheBatchAndLeavesTheFileAsItWas) {
