@@ -91,6 +91,15 @@ QWidget* WithButton(QLineEdit* edit, QPushButton* button, QWidget* parent) {
   return row;
 }
 
+// A label and its control at their own widths, the rest of the line left empty.
+QHBoxLayout* LabelledRow(const char* label, QWidget* control, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(BuddyLabel(label, control, parent));
+  row->addWidget(control);
+  row->addStretch();
+  return row;
+}
+
 // A page's explaining text, under its controls.
 QLabel* MakeNote(const char* note, QWidget* parent) {
   auto* label = new QLabel(Utf8(note), parent);
@@ -227,11 +236,7 @@ QWidget* OptionsDialog::MakeOpusPage() {
   auto* layout = new QVBoxLayout(widget);
   opusBitrate_ = MakeSpin(kOpusBitrateRange, sheet_.opus.bitrate, "opusBitrateSpin", widget);
   opusBitrate_->setSuffix(Utf8(text::kOptionsKbitSuffix));
-  auto* row = new QHBoxLayout;
-  row->addWidget(BuddyLabel(text::kOptionsOpusBitrateLabel, opusBitrate_, widget));
-  row->addWidget(opusBitrate_);
-  row->addStretch();
-  layout->addLayout(row);
+  layout->addLayout(LabelledRow(text::kOptionsOpusBitrateLabel, opusBitrate_, widget));
   layout->addWidget(MakeNote(text::kOptionsOpusNote, widget));
   layout->addStretch();
   return widget;
@@ -407,11 +412,7 @@ QWidget* OptionsDialog::MakeMisc1Page() {
 
   jobsAtOnce_ = MakeSpin(kJobsAtOnceRange, page.jobsAtOnce, "encoderThreadsBox", widget);
   jobsAtOnce_->setSpecialValueText(Utf8(text::kOptionsJobsOnePerCore));
-  auto* jobsRow = new QHBoxLayout;
-  jobsRow->addWidget(BuddyLabel(text::kOptionsJobsAtOnceLabel, jobsAtOnce_, widget));
-  jobsRow->addWidget(jobsAtOnce_);
-  jobsRow->addStretch();
-  layout->addLayout(jobsRow);
+  layout->addLayout(LabelledRow(text::kOptionsJobsAtOnceLabel, jobsAtOnce_, widget));
   layout->addWidget(MakeNote(text::kOptionsJobsAtOnceNote, widget));
   layout->addStretch();
   return widget;

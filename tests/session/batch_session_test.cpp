@@ -41,6 +41,18 @@ struct Windows {
   std::vector<std::string> log;
 };
 
+// The sample disc open in a session over `settings`, with the tracks of `list` checked.
+struct SampleDisc {
+  SampleDisc(Settings& settings, const std::string& list) : session(settings, notice, home.Path()) {
+    opened = session.Open(DriveChoice{std::nullopt, kSampleCue}) == DiscResult::Ready && session.SelectTracks(list);
+  }
+
+  RecordingNotice notice;
+  test::TempFolder home;
+  DiscSession session;
+  bool opened = false;
+};
+
 TEST(BatchSession, AFileBatchRunsToItsEndWithItsFilesAsTheEnd) {
   test::TempFolder temp;
   std::vector<std::string> files = {temp / "a.wav", temp / "b.wav"};
@@ -67,11 +79,9 @@ TEST(BatchSession, ARipOfTheCheckedTracksWritesTheirWavFiles) {
   settings.NamingRule = "<number>";
   settings.effectiveOutputFolder = temp.Path();
   settings.bOpenOutputFolder = 0;
-  RecordingNotice notice;
-  test::TempFolder home;
-  DiscSession session(settings, notice, home.Path());
-  ASSERT_EQ(session.Open(DriveChoice{std::nullopt, kSampleCue}), DiscResult::Ready);
-  ASSERT_TRUE(session.SelectTracks("2,4"));
+  SampleDisc disc(settings, "2,4");
+  ASSERT_TRUE(disc.opened);
+  DiscSession& session = disc.session;
 
   Mp3EncoderLibrary noEncoder;
   BatchController controller(noEncoder);
@@ -96,11 +106,8 @@ TEST(BatchSession, ARipOfTheCheckedTracksWritesTheirWavFiles) {
 TEST(BatchSession, TheJobsOfARunReachItsBatch) {
   Settings stored;
   stored.EncoderThreads = 3;
-  RecordingNotice notice;
-  test::TempFolder home;
-  DiscSession session(stored, notice, home.Path());
-  ASSERT_EQ(session.Open(DriveChoice{std::nullopt, kSampleCue}), DiscResult::Ready);
-  ASSERT_TRUE(session.SelectTracks("1-2"));
+  SampleDisc disc(stored, "1-2");
+  ASSERT_TRUE(disc.opened);
   for (std::optional<int32_t> jobs : {std::optional<int32_t>{}, std::optional<int32_t>{0}, std::optional<int32_t>{1},
                                       std::optional<int32_t>{64}}) {
     const int32_t expected = jobs.value_or(stored.EncoderThreads);
@@ -114,7 +121,7 @@ TEST(BatchSession, TheJobsOfARunReachItsBatch) {
     RipOverrides ripOverrides;
     ripOverrides.jobs = jobs;
     ASSERT_EQ(ApplyRipOverrides(ripOverrides, forRip), RipOverridesResult::Applied);
-    std::unique_ptr<ConversionBatch> rip = MakeRipBatch(session, forRip);
+    std::unique_ptr<ConversionBatch> rip = MakeRipBatch(disc.session, forRip);
     ASSERT_NE(rip, nullptr);
     EXPECT_EQ(rip->settings.EncoderThreads, expected);
   }
