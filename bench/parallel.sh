@@ -35,7 +35,7 @@ timed() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -g | tail -n1; }
-ratio() { echo "$1 / $2" | bc -l; }
+ratio() { echo "($1) / ($2)" | bc -l; }
 
 # "met" or "NOT met" for a ratio against the largest one accepted.
-verdict() { if (($(echo "$1 <= $2" | bc -l))); then echo met; else echo "NOT met"; fi; }
+verdict() { if (($(echo "($1) <= ($2)" | bc -l))); then echo met; else echo "NOT met"; fi; }
