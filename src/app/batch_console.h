@@ -11,11 +11,17 @@
 
 namespace sonvarek {
 
-// The batch window of the command line: draws the model on the error stream (a
-// progress bar on a terminal, plain lines otherwise) with the log lines between.
+// The batch window of the command line: draws the model on the error stream with the
+// log lines between. On a terminal a block redrawn in place: a progress line, and under
+// it a line per running job of a batch that runs jobs side by side. Otherwise plain
+// lines: the title as it changes and a line at each quarter of a phase, tagged with
+// its job in such a batch.
 class BatchConsole final : public BatchView {
  public:
-  BatchConsole(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+  // `columns`: the terminal's width, to which each line of the block is cut, since a
+  // line that wraps could not be redrawn in place; 0 when unknown.
+  BatchConsole(std::ostream& err, bool terminal, int columns = 0)
+      : err_(err), terminal_(terminal), columns_(columns) {}
 
   void LogLine(const std::string& line, const BatchWindowModel& model) override;
   void ModelChanged(const BatchWindowModel& model, bool progressChanged) override;
@@ -23,12 +29,25 @@ class BatchConsole final : public BatchView {
 
  private:
   void Draw(const BatchWindowModel& model, bool progressChanged);
+  void DrawBlock(const BatchWindowModel& model);
+  void PrintQuarters(const BatchWindowModel& model, bool progressChanged);
+  void PrintJobQuarters(const BatchWindowModel& model);
+  void Paint(const std::vector<std::string>& lines);
+
+  // The quarter of a job's phase last printed.
+  struct PrintedQuarter {
+    int number = 0;
+    std::string groupText;
+    int quarter = -1;
+  };
 
   std::ostream& err_;
   bool terminal_;
+  int columns_;
   std::string lastTitle_;
   int lastQuarter_ = -1;
-  bool lineOpen_ = false;
+  std::vector<PrintedQuarter> jobQuarters_;
+  size_t drawnLines_ = 0;  // of the block on the terminal, the cursor on its last
 };
 
 // Runs a batch as the windows would, drawing it on `err`. Ctrl+C, SIGTERM and SIGHUP

@@ -10,8 +10,8 @@
 namespace sonvarek {
 
 RipTrackReport* RipContext::CurrentTrack(const ConversionBatch& batch) const {
-  if (!report_ || batch.currentJob >= report_->tracks.size()) return nullptr;
-  return &report_->tracks[batch.currentJob];
+  if (!report_ || batch.JobNumber() >= report_->tracks.size()) return nullptr;
+  return &report_->tracks[batch.JobNumber()];
 }
 
 int RipContext::Extract(ConversionBatch& batch) { return ExtractTrack(batch, *this); }

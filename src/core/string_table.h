@@ -68,6 +68,10 @@ inline constexpr char kErrorPaneText[] = "An error occurred during processing.";
 // The whole batch under the current job's pane: its share done and the time left.
 inline constexpr char kGroupWholeBatch[] = "Whole batch";
 inline constexpr char kTimeLeft[] = "Time left:";
+// The jobs of a batch that runs them side by side: a row each, "03  name".
+inline constexpr char kGroupRunningJobs[] = "Running jobs";
+inline constexpr char kRunningJobLabel[] = "%02d  %s";
+inline constexpr char kRunningJobProgress[] = "%s %s";  // its phase and percent, on its bar
 // An aborted batch's end, in the noun of what its jobs make.
 inline constexpr char kAbortedTracks[] = "Aborted: %d of %d tracks done";
 inline constexpr char kAbortedFiles[] = "Aborted: %d of %d files done";
@@ -75,6 +79,11 @@ inline constexpr char kAborting[] = "Aborting ...";
 // The command line's progress line ends with the whole batch.
 inline constexpr char kConsoleWholeBatch[] = "whole batch %s";
 inline constexpr char kConsoleTimeLeft[] = ", %s left";
+// A job of a batch that runs jobs side by side: on a terminal its line under the
+// progress line (number, phase padded to a width, percent, name); otherwise its tag
+// at the head of its progress lines.
+inline constexpr char kConsoleRunningJob[] = "  [%02d] %-*s %6s  %s";
+inline constexpr char kConsoleJobTag[] = "[%02d] ";
 inline constexpr char kViewLogButton[] = "&View Log...";
 inline constexpr char kSuccessPaneText[] = "Success!  You can create play list file or play now.";
 inline constexpr char kPlayNowButton[] = "&Play Now!";

@@ -29,6 +29,34 @@ const char* DecodingGroupText(int64_t decoder) {
   return text::kGroupDecoding;
 }
 
+// What a job's line says from its start until a phase of it is announced; a rip's job
+// starts with its extraction.
+const char* FirstGroupText(BatchKind kind) {
+  switch (kind) {
+    case BatchKind::CdRip: return text::kGroupExtracting;
+    case BatchKind::Decode: return text::kGroupDecoding;
+    case BatchKind::Normalize: return text::kGroupSeekingPeak;
+    case BatchKind::EncodeOgg: return text::kGroupEncodingOgg;
+    case BatchKind::EncodeFlac: return text::kGroupEncodingFlac;
+    case BatchKind::EncodeOpus: return text::kGroupEncodingOpus;
+    case BatchKind::EncodeMp3: break;
+  }
+  return text::kGroupEncodingMp3;
+}
+
+// A message about one job of a batch that runs jobs side by side.
+bool IsJobMessage(const WindowMessage& message) {
+  if (message.job < 0) return false;
+  switch (message.id) {
+    case Message::JobPhase:
+    case Message::EncodePhase:
+    case Message::DecodePhase:
+    case Message::ExtractProgress:
+    case Message::EncodeProgress: return true;
+    default: return false;
+  }
+}
+
 // The time left is said only once this share of the batch is done and this much time
 // has passed: before, a drive spinning up or a first short file would make it nonsense.
 constexpr int64_t kThousandthsBeforeEstimate = 20;
@@ -149,7 +177,10 @@ void BatchWindowModel::UpdateBatchLine() {
     jobThousandths = std::min<int64_t>(1000, (phasesDone * 1000 + phaseThousandths_) / phasesPerJob_);
   }
   const int64_t jobsBefore = std::max(index_ - 1, 0);
-  const int64_t share = std::min<int64_t>(1000, (jobsBefore * 1000 + jobThousandths) / total_);
+  ShowBatchShare(std::min<int64_t>(1000, (jobsBefore * 1000 + jobThousandths) / total_));
+}
+
+void BatchWindowModel::ShowBatchShare(int64_t share) {
   batchThousandths_ = std::max(batchThousandths_, share);
   batchLine_.barPercent = static_cast<int>(batchThousandths_ / 10);
   batchLine_.percentText = FormatText(text::kProgressPercentFormat, static_cast<int>(batchThousandths_ / 10),
@@ -180,6 +211,8 @@ void BatchWindowModel::ShowDecoding(int64_t decoder, const std::string& name) {
 
 void BatchWindowModel::Finish(const BatchEnd* end) {
   finished_ = true;
+  running_.clear();
+  runningLines_.clear();
   pane_ = BatchPane::Success;
   title_ = text::kBatchTitleFinished;
   buttonText_ = text::kBatchButtonClose;
@@ -203,12 +236,24 @@ void BatchWindowModel::Finish(const BatchEnd* end) {
 
 void BatchWindowModel::Fail(const BatchEnd* end) {
   failed_ = true;
+  running_.clear();
+  runningLines_.clear();
   pane_ = BatchPane::Error;
   buttonText_ = text::kBatchButtonClose;
   if (end != nullptr) failureReason_ = end->failure;
 }
 
 void BatchWindowModel::Handle(const WindowMessage& message) {
+  if (IsJobMessage(message)) {
+    HandleJobMessage(message);
+  } else {
+    HandleBatchMessage(message);
+  }
+  // The job's own title would hide that the batch is on its way out.
+  if (aborting()) title_ = text::kAborting;
+}
+
+void BatchWindowModel::HandleBatchMessage(const WindowMessage& message) {
   switch (message.id) {
     case Message::JobPhase:
       if (message.wParam == Wire(JobPhaseCode::JobStarts)) {
@@ -225,8 +270,100 @@ void BatchWindowModel::Handle(const WindowMessage& message) {
     case Message::BatchFailed: Fail(dynamic_cast<const BatchEnd*>(message.payload.get())); break;
     default: break;
   }
-  // The job's own title would hide that the batch is on its way out.
-  if (aborting()) title_ = text::kAborting;
+}
+
+// The jobs of a batch that runs them side by side: each message is about the job it
+// names, and the window is drawn from all of them after each.
+void BatchWindowModel::HandleJobMessage(const WindowMessage& message) {
+  // A late message after the end would put a finished window back to its progress.
+  if (finished_ || failed_) return;
+  const int index = message.job;
+  if (message.id == Message::JobPhase && message.wParam == Wire(JobPhaseCode::JobStarts)) {
+    StartJob(index, message.text);
+  } else if (message.id == Message::JobPhase && message.wParam == Wire(JobPhaseCode::JobEnds)) {
+    EndJob(index);
+  } else if (RunningJob* job = FindRunningJob(index)) {
+    switch (message.id) {
+      case Message::JobPhase:
+        StartJobPhase(*job, BatchPane::ExtractProgress,
+                      message.wParam == Wire(JobPhaseCode::Normalizing) ? text::kGroupNormalizing
+                                                                         : text::kGroupSeekingPeak,
+                      text::kBatchTitleNormalizing, message.text);
+        break;
+      case Message::EncodePhase:
+        StartJobPhase(*job, BatchPane::EncodeProgress, EncodingGroupText(message.wParam), text::kBatchTitleEncoding,
+                      message.text);
+        break;
+      case Message::DecodePhase:
+        StartJobPhase(*job, BatchPane::EncodeProgress, DecodingGroupText(message.wParam), text::kBatchTitleDecoding,
+                      message.text);
+        break;
+      default:
+        ApplyProgress(job->progress, message.wParam, message.lParam);
+        job->phaseThousandths = std::clamp<int64_t>(message.wParam, 0, 1000);
+        break;
+    }
+  }
+  ShowRunningJobs();
+}
+
+void BatchWindowModel::StartJob(int index, const std::string& name) {
+  if (FindRunningJob(index) != nullptr) return;
+  RunningJob job;
+  job.index = index;
+  job.name = name;
+  job.pane = EncodesFiles(kind_) ? BatchPane::EncodeProgress : BatchPane::ExtractProgress;
+  job.progress.groupText = FirstGroupText(kind_);
+  // As with one job at a time, a rip's job starts with its extraction.
+  if (kind_ == BatchKind::CdRip) job.phasesStarted = 1;
+  auto place = std::find_if(running_.begin(), running_.end(), [&](const RunningJob& j) { return j.index > index; });
+  running_.insert(place, std::move(job));
+  titleJob_ = index;
+  title_ = Title(EncodesFiles(kind_) ? text::kBatchTitleEncoding : text::kBatchTitleExtracting, index + 1, name);
+}
+
+void BatchWindowModel::EndJob(int index) {
+  auto ended = std::find_if(running_.begin(), running_.end(), [&](const RunningJob& j) { return j.index == index; });
+  if (ended == running_.end()) return;
+  running_.erase(ended);
+  ++jobsEnded_;
+}
+
+void BatchWindowModel::StartJobPhase(RunningJob& job, BatchPane pane, const char* groupText, const char* titleFormat,
+                                     const std::string& name) {
+  job.pane = pane;
+  job.progress = ProgressPane{};
+  job.progress.groupText = groupText;
+  ++job.phasesStarted;
+  job.phaseThousandths = 0;
+  if (job.index == titleJob_) title_ = Title(titleFormat, job.index + 1, name);
+}
+
+BatchWindowModel::RunningJob* BatchWindowModel::FindRunningJob(int index) {
+  for (RunningJob& job : running_) {
+    if (job.index == index) return &job;
+  }
+  return nullptr;
+}
+
+// The ended jobs count whole, each running one by its phases as one job at a time would.
+void BatchWindowModel::ShowRunningJobs() {
+  runningLines_.clear();
+  int64_t thousandths = 1000 * static_cast<int64_t>(jobsEnded_);
+  for (const RunningJob& job : running_) {
+    runningLines_.push_back({job.index + 1, job.name, job.progress.groupText, job.progress.barPercent,
+                             job.progress.percentText, job.progress.elapsed, job.progress.estimated});
+    if (job.phasesStarted > 0) {
+      thousandths +=
+          std::min<int64_t>(1000, ((job.phasesStarted - 1) * 1000 + job.phaseThousandths) / phasesPerJob_);
+    }
+  }
+  if (!running_.empty()) {
+    const RunningJob& lowest = running_.front();
+    pane_ = lowest.pane;
+    (pane_ == BatchPane::ExtractProgress ? extract_ : encode_) = lowest.progress;
+  }
+  if (total_ > 0) ShowBatchShare(std::min<int64_t>(1000, thousandths / total_));
 }
 
 WindowMessage BatchWindowModel::PressButton() {

@@ -28,6 +28,18 @@ struct BatchProgressLine {
   std::string timeLeft;  // "%02d:%02d"; empty until there is enough to estimate from
 };
 
+// One job of a batch that runs jobs side by side, as its line under the pane shows it:
+// the phase it is in and that phase's progress.
+struct RunningJobLine {
+  int number = 0;  // its place in the batch, from 1
+  std::string name;
+  std::string groupText;
+  int barPercent = 0;
+  std::string percentText = "0.0%";
+  std::string elapsed = "00:00";
+  std::string estimated = "00:00";
+};
+
 // Milliseconds from any fixed origin; tests give the model a clock they move by hand.
 using MillisecondClock = std::function<int64_t()>;
 MillisecondClock SteadyMillisecondClock();
@@ -59,6 +71,11 @@ class BatchWindowModel {
   const ProgressPane& extractPane() const { return extract_; }
   const ProgressPane& encodePane() const { return encode_; }
   const BatchProgressLine& batchLine() const { return batchLine_; }
+  // The jobs of a batch that runs them side by side which have started and not yet
+  // ended, in job order; always empty for a batch that runs one job at a time. There
+  // the title names the job that started last and the pane shows the phase of the
+  // lowest-numbered one.
+  const std::vector<RunningJobLine>& runningJobs() const { return runningLines_; }
   const std::vector<std::string>& successFiles() const { return successFiles_; }
   const std::string& successFolder() const { return successFolder_; }
   // A CD rip's AccurateRip verdicts ("Track N: verdict") and its rip log; empty otherwise.
@@ -92,6 +109,25 @@ class BatchWindowModel {
   void TakeProgress(ProgressPane& pane, int64_t thousandths, int64_t elapsedMs);
   void UpdateBatchLine();
   std::string Title(const char* format, int number, const std::string& name) const;
+  void ShowBatchShare(int64_t share);
+
+  // A job of a batch that runs jobs side by side.
+  struct RunningJob {
+    int index = 0;
+    std::string name;
+    BatchPane pane = BatchPane::EncodeProgress;  // where its phase shows
+    ProgressPane progress;
+    int phasesStarted = 0;
+    int64_t phaseThousandths = 0;
+  };
+  void HandleBatchMessage(const WindowMessage& message);
+  void HandleJobMessage(const WindowMessage& message);
+  void StartJob(int index, const std::string& name);
+  void EndJob(int index);
+  void StartJobPhase(RunningJob& job, BatchPane pane, const char* groupText, const char* titleFormat,
+                     const std::string& name);
+  RunningJob* FindRunningJob(int index);
+  void ShowRunningJobs();
 
   BatchKind kind_;
   int total_;
@@ -121,6 +157,10 @@ class BatchWindowModel {
   bool closed_ = false;
   bool cancelled_ = false;
   bool ripDoubtful_ = false;
+  std::vector<RunningJob> running_;  // in job order
+  std::vector<RunningJobLine> runningLines_;
+  int jobsEnded_ = 0;
+  int titleJob_ = -1;  // the job that started last
 };
 
 }  // namespace sonvarek

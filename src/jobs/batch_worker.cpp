@@ -3,8 +3,10 @@
 #include <chrono>
 
 #include "jobs/job_log.h"
+#include "jobs/job_steps.h"
 #include "jobs/log_formats.h"
 #include "jobs/output_clash.h"
+#include "jobs/parallel_batch.h"
 #include "jobs/step_files.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
@@ -22,83 +24,6 @@ void End(ConversionBatch& batch, bool succeeded) {
       {succeeded ? Message::BatchSucceeded : Message::BatchFailed, 0, 0, {}, MakeBatchEnd(batch)});
 }
 
-void SendJobStarts(ConversionBatch& batch, const ConversionJob& job) {
-  if (batch.progressWindow != nullptr) batch.progressWindow->Send({Message::JobPhase, Wire(JobPhaseCode::JobStarts), 0, job.sourceName, {}});
-}
-
-// The outcome of one step for the worker loop: go on, or end with success/failure.
-enum class Next { Continue, Succeed, Fail };
-
-// A cancel ends the batch like a success, also where the cancelled step returned 0.
-Next AfterStep(const ConversionBatch& batch, int result) {
-  if (batch.cancelled) return Next::Succeed;
-  return result == 0 ? Next::Fail : Next::Continue;
-}
-
-// A temporary WAV file of a rip is gone when its job ends, however it ends: after a
-// failed encoding nobody would ever find it in the temporary folder.
-class TemporaryWavOfJob {
- public:
-  explicit TemporaryWavOfJob(ConversionBatch& batch) : batch_(batch) {}
-  ~TemporaryWavOfJob() {
-    std::string ignored;  // a leftover in the temporary folder is harmless; nothing to report
-    RemoveTemporaryWav(batch_, ignored);
-    batch_.temporaryPath.clear();
-  }
-  TemporaryWavOfJob(const TemporaryWavOfJob&) = delete;
-  TemporaryWavOfJob& operator=(const TemporaryWavOfJob&) = delete;
-
- private:
-  ConversionBatch& batch_;
-};
-
-// The CD side learns how the track's job ended.
-Next NoteTrackOutcome(ConversionBatch& batch, Next next) {
-  if (!batch.rip) return next;
-  RipJobEnd end = RipJobEnd::Done;
-  if (batch.cancelled) {
-    end = RipJobEnd::Cancelled;
-  } else if (next == Next::Fail) {
-    end = RipJobEnd::Failed;
-  }
-  batch.rip->JobEnded(batch, end);
-  return next;
-}
-
-// The step that encodes a rip's track, none for WAV (the extraction wrote the output).
-const JobStep* RipEncodingStep(const StepTable& steps, OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Mp3: return &steps.encodeMp3;
-    case OutputFormat::Ogg: return &steps.encodeOgg;
-    case OutputFormat::Flac: return &steps.encodeFlac;
-    case OutputFormat::Opus: return &steps.encodeOpus;
-    case OutputFormat::Wav: break;
-  }
-  return nullptr;
-}
-
-const JobStep& FileEncodingStep(const StepTable& steps, BatchKind kind) {
-  switch (kind) {
-    case BatchKind::EncodeOgg: return steps.encodeOgg;
-    case BatchKind::EncodeFlac: return steps.encodeFlac;
-    case BatchKind::EncodeOpus: return steps.encodeOpus;
-    default: return steps.encodeMp3;
-  }
-}
-
-Next RipSteps(ConversionBatch& batch, const StepTable& steps) {
-  ConversionJob& job = batch.CurrentJob();
-  TemporaryWavOfJob temporary(batch);
-  if (batch.progressWindow != nullptr) batch.progressWindow->Post({Message::JobPhase, Wire(JobPhaseCode::JobStarts), 0, job.sourceName, {}});
-  if (batch.mainWindow != nullptr) batch.mainWindow->Post({Message::SelectTrackRow, job.trackIndex, 0, {}});
-  Next next = AfterStep(batch, steps.extract(batch));
-  if (next != Next::Continue) return next;
-  const JobStep* encode = RipEncodingStep(steps, batch.outputFormat);
-  return encode == nullptr ? Next::Continue : AfterStep(batch, (*encode)(batch));
-}
-
-Next RipJob(ConversionBatch& batch, const StepTable& steps) { return NoteTrackOutcome(batch, RipSteps(batch, steps)); }
-
 // A rip's look-up, log and CUE sheet come last, also after a failure or a cancel: the
 // log then says what went wrong. A log that cannot be written fails the batch.
 void EndRip(ConversionBatch& batch, const StepTable& steps, bool succeeded) {
@@ -108,25 +33,12 @@ void EndRip(ConversionBatch& batch, const StepTable& steps, bool succeeded) {
   End(batch, succeeded);
 }
 
-Next EncodeJob(ConversionBatch& batch, const StepTable& steps) {
-  SendJobStarts(batch, batch.CurrentJob());
-  return AfterStep(batch, FileEncodingStep(steps, batch.kind)(batch));
-}
-
-Next DecodeJob(ConversionBatch& batch, const StepTable& steps) {
-  ConversionJob& job = batch.CurrentJob();
-  job.outputPath = PlannedOutputPath(batch, BatchKind::Decode, job);
-  job.outputFolder = batch.settings.effectiveOutputFolder;
-  SendJobStarts(batch, job);
-  return AfterStep(batch, steps.decode(job.sourceName, job.outputPath, 24000, batch));
-}
-
-Next NormalizeJob(ConversionBatch& batch, const StepTable& steps) {
-  ConversionJob& job = batch.CurrentJob();
-  job.outputPath = job.sourceName;  // changed in place
-  job.outputFolder = batch.settings.effectiveOutputFolder;
-  SendJobStarts(batch, job);
-  return AfterStep(batch, steps.normalize(batch));
+JobOutcome RipJob(ConversionBatch& batch, const StepTable& steps) {
+  TemporaryWavOfJob temporary(batch);
+  JobOutcome outcome = ReadRipTrack(batch, steps);
+  if (outcome == JobOutcome::Done) outcome = EncodeRipTrack(batch, steps);
+  NoteTrackOutcome(batch, outcome);
+  return outcome;
 }
 
 bool WritesIntoOutputFolder(BatchKind kind) { return kind != BatchKind::Normalize; }
@@ -182,6 +94,11 @@ bool TakeOutputFolder(ConversionBatch& batch, FolderLock& lock) {
   return true;
 }
 
+JobsEnd RunSideBySide(ConversionBatch& batch, const StepTable& steps, size_t workers) {
+  if (batch.kind == BatchKind::CdRip) return RunRipPipeline(batch, steps, workers);
+  return RunFilesSideBySide(batch, steps, workers);
+}
+
 // After a failure the user learns which jobs of the batch were never started.
 void LogJobsNotDone(const ConversionBatch& batch) {
   std::string names;
@@ -202,23 +119,18 @@ void RunBatch(ConversionBatch& batch, const StepTable& steps) {
   }
   // Looked at once the folder is ours: a rip that held it until now may have made them.
   if (!NoOutputExists(batch, kind)) return End(batch, false);
+  const size_t workers = WorkerCount(batch);
+  if (workers > 1) return EndRip(batch, steps, RunSideBySide(batch, steps, workers) != JobsEnd::Failed);
+  batch.done.assign(batch.jobs.size(), false);
   for (batch.currentJob = 0; batch.currentJob < batch.jobs.size(); ++batch.currentJob) {
-    Next next = Next::Continue;
-    switch (kind) {
-      case BatchKind::CdRip: next = RipJob(batch, steps); break;
-      case BatchKind::EncodeMp3:
-      case BatchKind::EncodeOgg:
-      case BatchKind::EncodeFlac:
-      case BatchKind::EncodeOpus: next = EncodeJob(batch, steps); break;
-      case BatchKind::Decode: next = DecodeJob(batch, steps); break;
-      case BatchKind::Normalize: next = NormalizeJob(batch, steps); break;
-    }
-    if (next == Next::Fail) {
+    const JobOutcome outcome = kind == BatchKind::CdRip ? RipJob(batch, steps) : RunFileJob(batch, steps);
+    if (outcome == JobOutcome::Failed) {
       batch.failure = batch.FailureReason();  // before the lines about what was not done
       LogJobsNotDone(batch);
       return EndRip(batch, steps, false);
     }
-    if (next == Next::Succeed) return EndRip(batch, steps, true);
+    if (outcome == JobOutcome::Cancelled) return EndRip(batch, steps, true);
+    batch.done[batch.currentJob] = true;
   }
   EndRip(batch, steps, true);
 }

@@ -12,6 +12,7 @@
 #include "jobs/ogg_encoder.h"
 #include "jobs/opus_encoder.h"
 #include "jobs/wav_normalizer.h"
+#include "platform/core_count.h"
 
 namespace sonvarek {
 namespace {
@@ -60,6 +61,13 @@ std::string WithoutTimeStamp(const std::string& line) {
   return end == std::string::npos || end < begin ? std::string() : line.substr(begin, end + 1 - begin);
 }
 
+size_t WorkerCount(const ConversionBatch& batch) {
+  if (batch.kind == BatchKind::CdRip && batch.outputFormat == OutputFormat::Wav) return 1;
+  const int32_t asked = batch.settings.EncoderThreads;
+  const size_t workers = asked > 0 ? static_cast<size_t>(asked) : UsableCoreCount();
+  return std::max<size_t>(1, std::min(workers, batch.jobs.size()));
+}
+
 int PhasesPerJob(const ConversionBatch& batch) {
   const int normalizing = batch.settings.Normalize != 0 ? 1 : 0;
   switch (batch.kind) {
@@ -88,10 +96,12 @@ void ConversionBatch::PostProgress(Message id, int64_t thousandths, int64_t elap
 std::shared_ptr<const BatchEnd> MakeBatchEnd(const ConversionBatch& batch) {
   auto end = std::make_shared<BatchEnd>();
   end->cancelled = batch.cancelled;
-  end->jobsDone = std::min(batch.currentJob, batch.jobs.size());
-  // After a cancel only the jobs done made files to play or list.
-  const size_t made = batch.cancelled ? end->jobsDone : batch.jobs.size();
-  for (size_t i = 0; i < made; ++i) {
+  const bool counted = batch.done.size() == batch.jobs.size();
+  auto done = [&](size_t i) { return counted ? batch.done[i] : i < batch.currentJob; };
+  for (size_t i = 0; i < batch.jobs.size(); ++i) {
+    if (done(i)) ++end->jobsDone;
+    // After a cancel only the jobs done made files to play or list.
+    if (batch.cancelled && !done(i)) continue;
     end->files.push_back(batch.jobs[i].outputPath);
     end->folder = batch.jobs[i].outputFolder;
   }

@@ -51,6 +51,12 @@ struct ConversionBatch {
   std::shared_ptr<ManualResetEvent> cancelEvent = std::make_shared<ManualResetEvent>();
   std::vector<ConversionJob> jobs;
   size_t currentJob = 0;                  // index into jobs
+  // A job run apart from its batch, on a worker of its own, is the only job of a copy
+  // of the batch: this is its place in the whole batch (the rip report's entry).
+  size_t firstJob = 0;
+  // Per job, once the batch ran: the job ran to its end. Jobs run side by side need
+  // not end in their order, so what was done is not always the first few.
+  std::vector<bool> done;
   bool cancelled = false;                 // a step saw the cancel event; the worker stops after it
   Settings settings;                      // a copy: the worker never reads what the windows change
   ExistingOutputs existingOutputs = ExistingOutputs::Refuse;
@@ -79,6 +85,8 @@ struct ConversionBatch {
                                                        : StagedFile::CommitMode::KeepExisting;
   }
   ConversionJob& CurrentJob() { return jobs.at(currentJob); }
+  // The current job's place in the whole batch.
+  size_t JobNumber() const { return firstJob + currentJob; }
   bool CancelRequested() const { return cancelEvent->IsSet(); }
   // A step's poll of the cancel event: when it is set, logs the user's cancel, sets
   // `cancelled` and returns true, and the step stops where it is.
@@ -89,6 +97,11 @@ struct ConversionBatch {
   // error line logged, else the latest line (the decoder's failures say no "Error:").
   std::string FailureReason() const;
 };
+
+// How many jobs of `batch` run at once: EncoderThreads (0: one per usable core), never
+// more than there are jobs, and 1 for a rip to WAV, which has nothing to encode beside
+// the drive's one reader.
+size_t WorkerCount(const ConversionBatch& batch);
 
 // The phases that each job of `batch` reports progress for (extracting, normalizing,
 // encoding, ...), so that a job's share of the batch can be told from its phase.

@@ -52,6 +52,11 @@ inline constexpr char kEndFilesKept[] = "(%s) The rip log and CUE sheet of an ea
 inline constexpr char kErrorOutputIsInput[] = "(%s) Error: %s is an input of this run and would be written over!";
 inline constexpr char kWaitingForOutputFolder[] = "(%s) Another rip is writing into %s; waiting for it to end ...";
 inline constexpr char kNotDone[] = "(%s) Not done: %s";
+// A batch that ran jobs side by side and did not do them all says which it did.
+inline constexpr char kDone[] = "(%s) Done: %s";
+// What a line of a job run side by side with others carries after its time stamp:
+// the job's place in the batch and the batch's size ("[03/24] ").
+inline constexpr char kJobTag[] = "[%02d/%02d] ";
 inline constexpr char kErrorWavTooLarge[] = "(%s) Error: %s is too long for a WAV file (at most 4 GiB)!";
 inline constexpr char kErrorWriteFile[] = "[%s] Error: Can't write file %s: %s!";
 // The decoding step's lines.

@@ -54,26 +54,27 @@ class StreamTable {
     std::lock_guard lock(mutex_);
     return streams_.erase(handle) == 1;
   }
-  // The Xing/LAME frame of the stream most recently flushed; empty when it reserved none.
-  void SetLastTagFrame(std::vector<uint8_t> frame) {
-    std::lock_guard lock(mutex_);
-    lastTagFrame_ = std::move(frame);
-  }
-  std::vector<uint8_t> LastTagFrame() {
-    std::lock_guard lock(mutex_);
-    return lastTagFrame_;
-  }
 
  private:
   std::mutex mutex_;
   std::unordered_map<HBE_STREAM, std::shared_ptr<Stream>> streams_;
-  std::vector<uint8_t> lastTagFrame_;
   HBE_STREAM next_ = 1;
 };
 
 StreamTable& Streams() {
   static StreamTable table;
   return table;
+}
+
+// The Xing/LAME frame of the stream this thread flushed last; empty when it reserved
+// none. The entry point that writes it names no stream, and streams encoded side by
+// side on other threads must not hand it theirs.
+thread_local std::vector<uint8_t> lastTagFrame;
+
+// libmp3lame fills tables shared by all its streams while it sets one up.
+std::mutex& SetUpMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // libmp3lame's advice for the worst case of one call: 1.25 × samples per channel + 7200.
@@ -106,6 +107,7 @@ BE_ERR beInitStream(LameEncConfig* config, uint32_t* samples, uint32_t* bufferSi
   if (config == nullptr || samples == nullptr || bufferSize == nullptr || stream == nullptr) {
     return BE_ERR_INVALID_FORMAT_PARAMETERS;
   }
+  std::unique_lock setUp(SetUpMutex());
   LameFlags flags(lame_init());
   if (!flags) return BE_ERR_NO_MORE_HANDLES;
   lame_set_errorf(flags.get(), Silent);
@@ -119,6 +121,7 @@ BE_ERR beInitStream(LameEncConfig* config, uint32_t* samples, uint32_t* bufferSi
   opened->samplesPerChunk = static_cast<uint32_t>(frameSize * opened->channels);
   opened->bufferSize = BufferSizeFor(frameSize);
   opened->flags = std::move(flags);
+  setUp.unlock();
   *samples = opened->samplesPerChunk;
   *bufferSize = opened->bufferSize;
   *stream = Streams().Add(std::move(opened));
@@ -150,7 +153,7 @@ BE_ERR beDeinitStream(HBE_STREAM handle, uint8_t* output, uint32_t* outputBytes)
   if (!stream) return BE_ERR_INVALID_HANDLE;
   if (output == nullptr || outputBytes == nullptr) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   int result = lame_encode_flush(stream->flags.get(), output, static_cast<int>(stream->bufferSize));
-  if (result >= 0) Streams().SetLastTagFrame(TagFrameOf(stream->flags.get()));
+  if (result >= 0) lastTagFrame = TagFrameOf(stream->flags.get());
   return ResultOf(result, outputBytes);
 }
 
@@ -177,9 +180,8 @@ void beVersion(LameEncVersion* version) {
 }
 
 BE_ERR beWriteVBRHeader(const char* path) {
-  std::vector<uint8_t> frame = Streams().LastTagFrame();
-  if (frame.empty()) return BE_ERR_INVALID_FORMAT_PARAMETERS;
-  return WriteTagFrameIntoFile(path, frame);
+  if (lastTagFrame.empty()) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  return WriteTagFrameIntoFile(path, lastTagFrame);
 }
 
 }  // extern "C"

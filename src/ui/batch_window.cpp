@@ -8,8 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -29,6 +31,28 @@ namespace {
 // The verdict lines shown without scrolling; a longer disc scrolls instead of making
 // the window taller than a screen.
 constexpr int kVerdictRowsShown = 10;
+
+// The running jobs' rows shown without scrolling: a machine of many cores runs many.
+constexpr int kRunningRowsShown = 8;
+
+// A label that shortens its text in the middle where its row is too narrow, rather than
+// widening the window for a long path: its start (the job's number) and its end (the
+// file's name) stay.
+class ElidedLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+  QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+    style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
+                          foregroundRole());
+  }
+};
 
 // Fills `list` with `lines` unless it holds them already (Render runs on every
 // progress message); true when it changed.
@@ -74,7 +98,9 @@ BatchWindow::BatchWindow(BatchController& controller, std::unique_ptr<Conversion
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panes_, 1);
-  // Apart from the job's pane: more than one job may run at a time one day, the batch stays one.
+  layout->addWidget(MakeRunningJobs());
+  // Apart from the job's pane: with jobs side by side the pane shows one of them, the
+  // batch stays one.
   layout->addWidget(MakeBatchLine());
   layout->addLayout(buttonRow);
   // Wide enough that a track's name in the title and the times stay readable.
@@ -131,6 +157,42 @@ QGroupBox* BatchWindow::MakeBatchLine() {
   grid->addWidget(batchTimeLeft_, 1, 1);
   grid->setColumnStretch(2, 1);
   return batchGroup_;
+}
+
+QGroupBox* BatchWindow::MakeRunningJobs() {
+  runningGroup_ = new QGroupBox(text::kGroupRunningJobs, this);
+  runningGroup_->setObjectName("runningJobsGroup");
+  auto* rows = new QWidget;
+  runningRows_ = new QVBoxLayout(rows);
+  runningRows_->setContentsMargins(0, 0, 0, 0);
+  runningScroll_ = new QScrollArea(runningGroup_);
+  runningScroll_->setWidget(rows);
+  runningScroll_->setWidgetResizable(true);
+  runningScroll_->setFrameShape(QFrame::NoFrame);
+  runningScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* layout = new QVBoxLayout(runningGroup_);
+  layout->addWidget(runningScroll_);
+  runningGroup_->hide();
+  return runningGroup_;
+}
+
+// "03  name" and a thin bar that says the job's phase and its share done.
+BatchWindow::RunningJobRow BatchWindow::MakeRunningJobRow() {
+  RunningJobRow row;
+  row.row = new QWidget(runningScroll_->widget());
+  row.label = new ElidedLabel(row.row);
+  row.label->setTextFormat(Qt::PlainText);
+  row.bar = new QProgressBar(row.row);
+  row.bar->setRange(0, 100);
+  row.bar->setTextVisible(true);
+  row.bar->setAlignment(Qt::AlignCenter);
+  row.bar->setFixedHeight(row.bar->fontMetrics().height() + 2);
+  auto* layout = new QHBoxLayout(row.row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(row.label, 1);
+  layout->addWidget(row.bar, 1);
+  runningRows_->addWidget(row.row);
+  return row;
 }
 
 QLabel* BatchWindow::MakeIcon(QStyle::StandardPixmap which, QWidget* pane) {
@@ -260,6 +322,33 @@ void BatchWindow::RenderProgress() {
   batchTimeLeft_->setText(Utf8(batch.timeLeft));
   const bool inProgress = model_.pane() == BatchPane::ExtractProgress || model_.pane() == BatchPane::EncodeProgress;
   batchGroup_->setVisible(inProgress);
+  RenderRunningJobs(inProgress);
+}
+
+// A row per running job, in job order; rows come and go with the jobs.
+void BatchWindow::RenderRunningJobs(bool inProgress) {
+  const std::vector<RunningJobLine>& jobs = model_.runningJobs();
+  const size_t rowsBefore = runningJobRows_.size();
+  while (runningJobRows_.size() > jobs.size()) {
+    delete runningJobRows_.back().row;
+    runningJobRows_.pop_back();
+  }
+  while (runningJobRows_.size() < jobs.size()) runningJobRows_.push_back(MakeRunningJobRow());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const RunningJobLine& job = jobs[i];
+    const RunningJobRow& row = runningJobRows_[i];
+    row.row->setObjectName(QString("runningJob%1").arg(job.number));
+    const QString label = Utf8(FormatText(text::kRunningJobLabel, job.number, job.name));
+    row.label->setText(label);
+    row.label->setToolTip(label);
+    row.bar->setValue(job.barPercent);
+    row.bar->setFormat(Utf8(FormatText(text::kRunningJobProgress, job.groupText, job.percentText)));
+  }
+  runningGroup_->setVisible(inProgress && !jobs.empty());
+  if (jobs.empty() || jobs.size() == rowsBefore) return;
+  const int shown = std::min(static_cast<int>(jobs.size()), kRunningRowsShown);
+  const int rowHeight = runningJobRows_.front().row->sizeHint().height();
+  runningScroll_->setFixedHeight(shown * rowHeight + (shown - 1) * std::max(runningRows_->spacing(), 0));
 }
 
 void BatchWindow::Render() {

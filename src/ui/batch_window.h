@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QStyle>
 #include <memory>
+#include <vector>
 
 #include "jobs/batch_window_model.h"
 #include "jobs/job_log.h"
@@ -15,12 +16,15 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace sonvarek {
 
 // The batch window: renders the batch-window model while the worker runs the batch:
-// the current job's pane, and under it the whole batch's progress and time left.
+// the current job's pane, under it a row per running job when the batch runs jobs side
+// by side, and the whole batch's progress and time left.
 // "&Abort" cancels a running batch and stays until the worker has stopped, to say how
 // far it got; Escape, the close box and a second press close at once. A closed
 // window's later messages land in the closed sink, and the controller refuses a new
@@ -59,8 +63,17 @@ class BatchWindow final : public QDialog {
   };
 
   QWidget* MakeProgressPane(ProgressWidgets& widgets, const QString& name);
+  struct RunningJobRow {
+    QWidget* row = nullptr;
+    QLabel* label = nullptr;
+    QProgressBar* bar = nullptr;
+  };
+
   QGroupBox* MakeBatchLine();
+  QGroupBox* MakeRunningJobs();
+  RunningJobRow MakeRunningJobRow();
   void RenderProgress();
+  void RenderRunningJobs(bool inProgress);
   void CloseNow();
   QLabel* MakeIcon(QStyle::StandardPixmap which, QWidget* pane);
   QWidget* MakeErrorPane();
@@ -94,6 +107,10 @@ class BatchWindow final : public QDialog {
   QWidget* encodePane_ = nullptr;
   QWidget* errorPane_ = nullptr;
   QWidget* successPane_ = nullptr;
+  QGroupBox* runningGroup_ = nullptr;
+  QScrollArea* runningScroll_ = nullptr;
+  QVBoxLayout* runningRows_ = nullptr;
+  std::vector<RunningJobRow> runningJobRows_;  // in the model's order
   QGroupBox* batchGroup_ = nullptr;
   QProgressBar* batchBar_ = nullptr;
   QLabel* batchTimeLeft_ = nullptr;

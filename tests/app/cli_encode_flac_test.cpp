@@ -47,7 +47,7 @@ TEST_F(CliEncodeFlacTest, EncodesEveryFileIntoTheOutputFolderLosslessly) {
   EXPECT_EQ(test::FileNames(out), (std::vector<std::string>{"cd.flac", "studio.flac"}));
   EXPECT_TRUE(Decoded(out + "/cd.flac") == cd);
   EXPECT_TRUE(Decoded(out + "/studio.flac") == studio);
-  EXPECT_NE(result.out.find(") Encoding " + second + " OK!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" Encoding " + second + " OK!"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Encoding(02/02): " + second), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Finished"), std::string::npos) << result.out;
 }

@@ -45,7 +45,7 @@ TEST_F(CliEncodeMp3Test, EncodesEveryFileIntoTheOutputFolderAndExitsZero) {
   for (const std::string name : {"stereo.MP3", "mono.MP3"}) {
     test::Mp3Walk walk = Frames(out + "/" + name);
     EXPECT_TRUE(walk.complete) << name << ": " << walk.problem;
-    EXPECT_NE(result.out.find(") Encoding " + temp / name.substr(0, name.size() - 4) + ".wav OK!"),
+    EXPECT_NE(result.out.find(" Encoding " + temp / name.substr(0, name.size() - 4) + ".wav OK!"),
               std::string::npos)
         << result.out;
   }

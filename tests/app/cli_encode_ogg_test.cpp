@@ -53,7 +53,7 @@ TEST_F(CliEncodeOggTest, EncodesEveryFileIntoTheOutputFolderAndExitsZero) {
   EXPECT_EQ(test::FileNames(out), (std::vector<std::string>{"first.ogg", "second.ogg"}));
   EXPECT_EQ(DecodedFrames(out + "/first.ogg"), 22050);
   EXPECT_EQ(DecodedFrames(out + "/second.ogg"), 55125);
-  EXPECT_NE(result.out.find(") Encoding " + second + " OK!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" Encoding " + second + " OK!"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Encoding(02/02): " + second), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Finished"), std::string::npos) << result.out;
 }

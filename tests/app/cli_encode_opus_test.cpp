@@ -37,7 +37,7 @@ TEST_F(CliEncodeOpusTest, EncodesEveryFileIntoTheOutputFolderAtItsLength) {
   EXPECT_EQ(test::FileNames(out), (std::vector<std::string>{"first.opus", "second.opus"}));
   EXPECT_NEAR(DecodedFrames(out + "/first.opus", 2), 22050, 2);
   EXPECT_NEAR(DecodedFrames(out + "/second.opus", 1, 48000), 60000, 2);
-  EXPECT_NE(result.out.find(") Encoding " + second + " OK!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" Encoding " + second + " OK!"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Encoding(02/02): " + second), std::string::npos) << result.out;
 }
 

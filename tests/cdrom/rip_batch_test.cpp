@@ -1,6 +1,7 @@
 #include "cdrom/rip_batch.h"
 
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "cdrom/disc_reader.h"
@@ -30,6 +31,7 @@ class RipBatchTest : public ::testing::Test {
     settings.effectiveOutputFolder = temp / "out/";
     settings.OutputFolder = temp / "out";
     settings.temporaryFolder = temp / "tmp/";
+    settings.EncoderThreads = 1;
   }
   std::vector<std::string> Log() const {
     std::vector<std::string> lines;
@@ -112,6 +114,41 @@ TEST_F(RipBatchTest, AnOggRipExtractsThenEncodesEachTrackAndLeavesNoTemporaryFil
   for (const char* name : {"02-Shown Two.ogg", "03-Track 3.ogg"}) {
     EXPECT_EQ(test::ReadWholeFile(temp / "out/" + name).substr(0, 4), "OggS") << name;
   }
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// Two encoders beside the drive's one reader make the files one worker makes, byte for
+// byte, and the rip report learns of every track; the drive is read in track order.
+TEST_F(RipBatchTest, ARipWithTwoEncodersMakesTheFilesOfARipWithOne) {
+  settings.OutputFormat = 3;  // FLAC: its files hold no random stream serial
+  settings.AccurateRipLookup = 0;
+  settings.WriteLog = 0;
+  std::map<std::string, std::string> made[2];
+  for (int32_t encoders : {1, 2}) {
+    settings.EncoderThreads = encoders;
+    settings.effectiveOutputFolder = temp / ("out" + std::to_string(encoders) + "/");
+    auto rip = std::make_shared<RipContext>(*driver);
+    auto batch = MakeRipBatch(disc, {1, 2, 3, 4, 5}, settings, rip);
+    ASSERT_NE(batch, nullptr);
+    AttachRipReport(*rip, *batch, disc, toc);
+    RecordingMessageSink window;
+    batch->progressWindow = &window;
+    batch->mainWindow = &main;
+    Mp3EncoderLibrary library;
+    RunBatch(*batch, ProgramSteps(&library));
+    ASSERT_EQ(window.MessagesWithId(Message::BatchSucceeded).size(), 1u);
+    std::vector<std::string> read;
+    for (const WindowMessage& m : window.MessagesWithId(Message::JobPhase)) {
+      if (m.wParam == Wire(JobPhaseCode::JobStarts)) read.push_back(m.text);
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"Track 1", "Shown Two", "Track 3", "Track 4", "Track 5"}));
+    for (const RipTrackReport& track : rip->report()->tracks) EXPECT_FALSE(track.outputPath.empty());
+    for (const auto& entry : fs::directory_iterator(settings.effectiveOutputFolder)) {
+      made[encoders - 1][entry.path().filename().string()] = test::ReadWholeFile(entry.path().string());
+    }
+  }
+  EXPECT_EQ(made[0].size(), 5u);
+  EXPECT_TRUE(made[0] == made[1]);
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 

@@ -173,6 +173,7 @@ TEST(BatchWindowModel, TheWholeBatchLineCountsJobsAndTheirPhases) {
     EXPECT_EQ(rip.batchLine().timeLeft, step.timeLeft) << step.atMs;
   }
   EXPECT_EQ(rip.batchLine().barPercent, 100);
+  EXPECT_TRUE(rip.runningJobs().empty());  // one job at a time has no job lines
 
   // A long batch that has done too little says nothing, however long it ran.
   BatchWindowModel slow(BatchKind::EncodeMp3, 100, 1, clock.Clock());
@@ -188,6 +189,217 @@ TEST(BatchWindowModel, TheWholeBatchLineCountsJobsAndTheirPhases) {
   slow.Handle({Message::EncodePhase, 0, 0, "b.wav"});
   slow.Handle({Message::EncodeProgress, 1000, 600000, {}});
   EXPECT_EQ(slow.batchLine().timeLeft, "490:00");  // 10 min a file, 98 to go
+}
+
+// A message about job `job` of a batch that runs jobs side by side.
+WindowMessage Of(int job, WindowMessage message) {
+  message.job = job;
+  return message;
+}
+
+// "01 Encoding WAV to MP3 50.0% a.wav | 03 Extracting CDDA 0.0% c.wav"
+std::string JobLines(const BatchWindowModel& model) {
+  std::string lines;
+  for (const RunningJobLine& line : model.runningJobs()) {
+    if (!lines.empty()) lines += " | ";
+    lines += (line.number < 10 ? "0" : "") + std::to_string(line.number) + " " + line.groupText + " " +
+             line.percentText + " " + line.name;
+  }
+  return lines;
+}
+
+// The pane and what it shows: "encode Encoding WAV to MP3 50.0%".
+std::string PaneText(const BatchWindowModel& model) {
+  const bool extract = model.pane() == BatchPane::ExtractProgress;
+  const ProgressPane& pane = extract ? model.extractPane() : model.encodePane();
+  return (extract ? "extract " : "encode ") + pane.groupText + " " + pane.percentText;
+}
+
+struct JobStep {
+  int64_t atMs;
+  WindowMessage message;
+  const char* title;
+  const char* lines;
+  const char* pane;
+  const char* percent;
+  const char* timeLeft;  // nullptr: not checked
+};
+
+void Play(BatchWindowModel& model, ManualClock& clock, const std::vector<JobStep>& steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const JobStep& step = steps[i];
+    clock.now = step.atMs;
+    model.Handle(step.message);
+    EXPECT_EQ(model.title(), step.title) << "step " << i;
+    EXPECT_EQ(JobLines(model), step.lines) << "step " << i;
+    EXPECT_EQ(PaneText(model), step.pane) << "step " << i;
+    EXPECT_EQ(model.batchLine().percentText, step.percent) << "step " << i;
+    if (step.timeLeft != nullptr) {
+      EXPECT_EQ(model.batchLine().timeLeft, step.timeLeft) << "step " << i;
+    }
+  }
+}
+
+constexpr int64_t kMp3 = Wire(EncoderCode::Mp3);
+constexpr int64_t kStarts = Wire(JobPhaseCode::JobStarts);
+constexpr int64_t kEnds = Wire(JobPhaseCode::JobEnds);
+constexpr int64_t kNormalizing = Wire(JobPhaseCode::Normalizing);
+constexpr int64_t kDone = Wire(JobEndCode::Done);
+
+// The drive reads track after track while encoders work on the tracks read before; a
+// track may end before an earlier one. Each track is its extraction and its encoding;
+// the whole batch counts the ended tracks whole and the others by their phases, and
+// never goes back, not even when a job's progress does.
+TEST(BatchWindowModel, ARipWithTracksSideBySideShowsEachTrackAndTheWholeBatch) {
+  ManualClock clock;
+  BatchWindowModel rip(BatchKind::CdRip, 3, 2, clock.Clock());
+  rip.Initialise();
+  const std::vector<JobStep> steps = {
+      {0, Of(0, {Message::JobPhase, kStarts, 0, "One"}), "Extracting(01/03): One", "01 Extracting CDDA 0.0% One",
+       "extract Extracting CDDA 0.0%", "0.0%", ""},
+      {2000, Of(0, {Message::ExtractProgress, 1000, 2000, {}}), "Extracting(01/03): One",
+       "01 Extracting CDDA 100.0% One", "extract Extracting CDDA 100.0%", "16.6%", ""},  // too early to say
+      {2000, Of(0, {Message::EncodePhase, kMp3, 0, "One"}), "Encoding(01/03): One", "01 Encoding WAV to MP3 0.0% One",
+       "encode Encoding WAV to MP3 0.0%", "16.6%", ""},
+      {2000, Of(1, {Message::JobPhase, kStarts, 0, "Two"}), "Extracting(02/03): Two",
+       "01 Encoding WAV to MP3 0.0% One | 02 Extracting CDDA 0.0% Two", "encode Encoding WAV to MP3 0.0%", "16.6%",
+       ""},
+      {3000, Of(1, {Message::ExtractProgress, 500, 1000, {}}), "Extracting(02/03): Two",
+       "01 Encoding WAV to MP3 0.0% One | 02 Extracting CDDA 50.0% Two", "encode Encoding WAV to MP3 0.0%", "25.0%",
+       "00:09"},
+      {3000, Of(0, {Message::EncodeProgress, 500, 1000, {}}), "Extracting(02/03): Two",
+       "01 Encoding WAV to MP3 50.0% One | 02 Extracting CDDA 50.0% Two", "encode Encoding WAV to MP3 50.0%",
+       "33.3%", "00:07"},
+      {3000, Of(0, {Message::EncodeProgress, 0, 1000, {}}), "Extracting(02/03): Two",
+       "01 Encoding WAV to MP3 0.0% One | 02 Extracting CDDA 50.0% Two", "encode Encoding WAV to MP3 0.0%", "33.3%",
+       "00:07"},
+      {4000, Of(1, {Message::ExtractProgress, 1000, 2000, {}}), "Extracting(02/03): Two",
+       "01 Encoding WAV to MP3 0.0% One | 02 Extracting CDDA 100.0% Two", "encode Encoding WAV to MP3 0.0%", "33.3%",
+       "00:09"},
+      // The drive goes on while track two waits for an encoder.
+      {4000, Of(2, {Message::JobPhase, kStarts, 0, "Three"}), "Extracting(03/03): Three",
+       "01 Encoding WAV to MP3 0.0% One | 02 Extracting CDDA 100.0% Two | 03 Extracting CDDA 0.0% Three",
+       "encode Encoding WAV to MP3 0.0%", "33.3%", "00:09"},
+      {5000, Of(1, {Message::EncodePhase, kMp3, 0, "Two"}), "Extracting(03/03): Three",
+       "01 Encoding WAV to MP3 0.0% One | 02 Encoding WAV to MP3 0.0% Two | 03 Extracting CDDA 0.0% Three",
+       "encode Encoding WAV to MP3 0.0%", "33.3%", nullptr},
+      {6000, Of(1, {Message::EncodeProgress, 1000, 1000, {}}), "Extracting(03/03): Three",
+       "01 Encoding WAV to MP3 0.0% One | 02 Encoding WAV to MP3 100.0% Two | 03 Extracting CDDA 0.0% Three",
+       "encode Encoding WAV to MP3 0.0%", "50.0%", "00:06"},
+      {6000, Of(1, {Message::JobPhase, kEnds, kDone, "Two"}), "Extracting(03/03): Three",
+       "01 Encoding WAV to MP3 0.0% One | 03 Extracting CDDA 0.0% Three", "encode Encoding WAV to MP3 0.0%", "50.0%",
+       "00:06"},
+      {7000, Of(0, {Message::EncodeProgress, 1000, 4000, {}}), "Extracting(03/03): Three",
+       "01 Encoding WAV to MP3 100.0% One | 03 Extracting CDDA 0.0% Three", "encode Encoding WAV to MP3 100.0%",
+       "66.6%", "00:04"},
+      // The pane goes on to the lowest-numbered job still running.
+      {7000, Of(0, {Message::JobPhase, kEnds, kDone, "One"}), "Extracting(03/03): Three",
+       "03 Extracting CDDA 0.0% Three", "extract Extracting CDDA 0.0%", "66.6%", nullptr},
+      {8000, Of(2, {Message::ExtractProgress, 1000, 4000, {}}), "Extracting(03/03): Three",
+       "03 Extracting CDDA 100.0% Three", "extract Extracting CDDA 100.0%", "83.3%", nullptr},
+      {8000, Of(2, {Message::EncodePhase, kMp3, 0, "Three"}), "Encoding(03/03): Three",
+       "03 Encoding WAV to MP3 0.0% Three", "encode Encoding WAV to MP3 0.0%", "83.3%", nullptr},
+      {9000, Of(2, {Message::JobPhase, kEnds, kDone, "Three"}), "Encoding(03/03): Three", "",
+       "encode Encoding WAV to MP3 0.0%", "100.0%", ""},
+  };
+  Play(rip, clock, steps);
+  rip.Handle({Message::BatchSucceeded, 0, 0, {}, std::make_shared<BatchEnd>()});
+  EXPECT_EQ(rip.pane(), BatchPane::Success);
+  EXPECT_EQ(rip.title(), "Finished");
+  EXPECT_TRUE(rip.runningJobs().empty());
+}
+
+// Files decoded and normalized side by side: the title follows the job that started
+// last through its phases, a failing job counts as ended, and a job may end before
+// one that started earlier.
+TEST(BatchWindowModel, AFileBatchWithJobsSideBySideCountsAFailedJobAsEnded) {
+  ManualClock clock;
+  BatchWindowModel decode(BatchKind::Decode, 3, 2, clock.Clock());
+  decode.Initialise();
+  const int64_t flac = Wire(DecoderCode::Flac), ogg = Wire(DecoderCode::OggVorbis), mp3 = Wire(DecoderCode::Mp3);
+  const std::vector<JobStep> steps = {
+      {0, Of(0, {Message::JobPhase, kStarts, 0, "/a.flac"}), "Encoding(01/03): /a.flac",
+       "01 Decoding MP3 to WAV 0.0% /a.flac", "encode Decoding MP3 to WAV 0.0%", "0.0%", nullptr},
+      {0, Of(0, {Message::DecodePhase, flac, 0, "/a.flac"}), "Decoding(01/03): /a.flac",
+       "01 Decoding FLAC to WAV 0.0% /a.flac", "encode Decoding FLAC to WAV 0.0%", "0.0%", nullptr},
+      {0, Of(1, {Message::JobPhase, kStarts, 0, "/b.ogg"}), "Encoding(02/03): /b.ogg",
+       "01 Decoding FLAC to WAV 0.0% /a.flac | 02 Decoding MP3 to WAV 0.0% /b.ogg", "encode Decoding FLAC to WAV 0.0%",
+       "0.0%", nullptr},
+      {0, Of(1, {Message::DecodePhase, ogg, 0, "/b.ogg"}), "Decoding(02/03): /b.ogg",
+       "01 Decoding FLAC to WAV 0.0% /a.flac | 02 Decoding Ogg Vorbis to WAV 0.0% /b.ogg",
+       "encode Decoding FLAC to WAV 0.0%", "0.0%", nullptr},
+      {0, Of(0, {Message::EncodeProgress, 1000, 10, {}}), "Decoding(02/03): /b.ogg",
+       "01 Decoding FLAC to WAV 100.0% /a.flac | 02 Decoding Ogg Vorbis to WAV 0.0% /b.ogg",
+       "encode Decoding FLAC to WAV 100.0%", "16.6%", nullptr},
+      // Only the job that started last retitles the window.
+      {0, Of(0, {Message::JobPhase, kNormalizing, 0, "/a.WAV"}), "Decoding(02/03): /b.ogg",
+       "01 Normalizing WAV 0.0% /a.flac | 02 Decoding Ogg Vorbis to WAV 0.0% /b.ogg", "extract Normalizing WAV 0.0%",
+       "16.6%", nullptr},
+      {0, Of(1, {Message::EncodeProgress, 600, 10, {}}), "Decoding(02/03): /b.ogg",
+       "01 Normalizing WAV 0.0% /a.flac | 02 Decoding Ogg Vorbis to WAV 60.0% /b.ogg", "extract Normalizing WAV 0.0%",
+       "26.6%", nullptr},
+      {0, Of(1, {Message::JobPhase, kEnds, Wire(JobEndCode::Failed), "/b.ogg"}), "Decoding(02/03): /b.ogg",
+       "01 Normalizing WAV 0.0% /a.flac", "extract Normalizing WAV 0.0%", "50.0%", nullptr},
+      {0, Of(2, {Message::JobPhase, kStarts, 0, "/c.mp3"}), "Encoding(03/03): /c.mp3",
+       "01 Normalizing WAV 0.0% /a.flac | 03 Decoding MP3 to WAV 0.0% /c.mp3", "extract Normalizing WAV 0.0%", "50.0%",
+       nullptr},
+      {0, Of(2, {Message::DecodePhase, mp3, 0, "/c.mp3"}), "Decoding(03/03): /c.mp3",
+       "01 Normalizing WAV 0.0% /a.flac | 03 Decoding MP3 to WAV 0.0% /c.mp3", "extract Normalizing WAV 0.0%", "50.0%",
+       nullptr},
+      {0, Of(2, {Message::EncodeProgress, 1000, 10, {}}), "Decoding(03/03): /c.mp3",
+       "01 Normalizing WAV 0.0% /a.flac | 03 Decoding MP3 to WAV 100.0% /c.mp3", "extract Normalizing WAV 0.0%",
+       "66.6%", nullptr},
+      {0, Of(2, {Message::JobPhase, kNormalizing, 0, "/c.WAV"}), "Normalizing(03/03): /c.WAV",
+       "01 Normalizing WAV 0.0% /a.flac | 03 Normalizing WAV 0.0% /c.mp3", "extract Normalizing WAV 0.0%", "66.6%",
+       nullptr},
+      {0, Of(2, {Message::ExtractProgress, 1000, 10, {}}), "Normalizing(03/03): /c.WAV",
+       "01 Normalizing WAV 0.0% /a.flac | 03 Normalizing WAV 100.0% /c.mp3", "extract Normalizing WAV 0.0%", "83.3%",
+       nullptr},
+      {0, Of(2, {Message::JobPhase, kEnds, kDone, "/c.mp3"}), "Normalizing(03/03): /c.WAV",
+       "01 Normalizing WAV 0.0% /a.flac", "extract Normalizing WAV 0.0%", "83.3%", nullptr},
+      {0, Of(0, {Message::ExtractProgress, 500, 10, {}}), "Normalizing(03/03): /c.WAV",
+       "01 Normalizing WAV 50.0% /a.flac", "extract Normalizing WAV 50.0%", "91.6%", nullptr},
+      {0, Of(0, {Message::JobPhase, kEnds, kDone, "/a.flac"}), "Normalizing(03/03): /c.WAV", "",
+       "extract Normalizing WAV 50.0%", "100.0%", nullptr},
+  };
+  Play(decode, clock, steps);
+  auto failed = std::make_shared<BatchEnd>();
+  failed->failure = "Error: /b.ogg is no Ogg Vorbis file!";
+  decode.Handle({Message::BatchFailed, 0, 0, {}, failed});
+  EXPECT_EQ(decode.pane(), BatchPane::Error);
+  EXPECT_EQ(decode.failureReason(), failed->failure);
+}
+
+// Jobs stopped by an abort end as cancelled; the summary counts the jobs the worker
+// says were done, which need not be the first ones. A job counts once however often
+// its end is said, and messages about a job that is not running change nothing.
+TEST(BatchWindowModel, AnAbortedBatchWithJobsSideBySide) {
+  ManualClock clock;
+  BatchWindowModel model(BatchKind::EncodeMp3, 4, 1, clock.Clock());
+  model.Initialise();
+  for (int job : {0, 1}) model.Handle(Of(job, {Message::JobPhase, kStarts, 0, "f" + std::to_string(job)}));
+  model.Handle(Of(1, {Message::JobPhase, kEnds, kDone, "f1"}));
+  model.Handle(Of(1, {Message::JobPhase, kEnds, kDone, "f1"}));
+  model.Handle(Of(1, {Message::EncodeProgress, 900, 10, {}}));
+  model.Handle(Of(3, {Message::EncodePhase, kMp3, 0, "f3"}));
+  EXPECT_EQ(JobLines(model), "01 Encoding WAV to MP3 0.0% f0");
+  EXPECT_EQ(model.batchLine().percentText, "25.0%");
+  EXPECT_EQ(model.title(), "Encoding(02/04): f1");
+
+  model.PressButton();
+  model.Handle(Of(2, {Message::JobPhase, kStarts, 0, "f2"}));  // sent before the worker saw the abort
+  EXPECT_EQ(model.title(), "Aborting ...");
+  model.Handle(Of(0, {Message::JobPhase, kEnds, Wire(JobEndCode::Cancelled), "f0"}));
+  model.Handle(Of(2, {Message::JobPhase, kEnds, Wire(JobEndCode::Cancelled), "f2"}));
+  auto end = std::make_shared<BatchEnd>();
+  end->cancelled = true;
+  end->jobsDone = 1;
+  model.Handle({Message::BatchSucceeded, 0, 0, {}, end});
+  EXPECT_EQ(model.summary(), "Aborted: 1 of 4 files done");
+  EXPECT_TRUE(model.runningJobs().empty());
+  model.Handle(Of(3, {Message::JobPhase, kStarts, 0, "f3"}));  // too late to show
+  EXPECT_TRUE(model.runningJobs().empty());
+  EXPECT_EQ(model.pane(), BatchPane::Success);
 }
 
 // The normalizer's two passes are the two halves of a file's job.

@@ -55,6 +55,7 @@ std::unique_ptr<ConversionBatch> FileBatch(Windows& windows, const std::vector<s
   batch->progressWindow = &windows.progress;
   batch->mainWindow = &windows.main;
   batch->settings.effectiveOutputFolder = windows.output.Path();
+  batch->settings.EncoderThreads = 1;  // one job after the other; side by side has tests of its own
   for (const std::string& file : files) batch->jobs.push_back(MakeFileJob(file));
   return batch;
 }

@@ -101,6 +101,18 @@ void WriteScript(const std::string& path, const std::string& body) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+// The running jobs' rows, in job order: "03  name | its bar's text".
+QStringList RunningRows(const BatchWindow& window) {
+  QList<QWidget*> rows = window.findChildren<QWidget*>(QRegularExpression("^runningJob\\d+$"));
+  const auto number = [](const QWidget* row) { return row->objectName().mid(QString("runningJob").size()).toInt(); };
+  std::sort(rows.begin(), rows.end(), [&](const QWidget* x, const QWidget* y) { return number(x) < number(y); });
+  QStringList texts;
+  for (const QWidget* row : rows) {
+    texts << row->findChild<QLabel*>()->text() + " | " + row->findChild<QProgressBar*>()->text();
+  }
+  return texts;
+}
+
 QStringList SortedLines(const std::string& path) {
   QStringList lines = Q(test::ReadWholeFile(path)).split('\n', Qt::SkipEmptyParts);
   lines.sort();
@@ -420,8 +432,49 @@ class BatchWindowTest : public QObject {
     QCOMPARE(bar->value(), 50);
     QCOMPARE(left->text(), QString("00:06"));
     QVERIFY(!group->isHidden());
+    QVERIFY(Child<QGroupBox>(*window, "runningJobsGroup")->isHidden());  // one job at a time
     window->sink()->Send({Message::BatchSucceeded, 0, 0, {}, std::make_shared<BatchEnd>()});
     QVERIFY(group->isHidden());
+  }
+
+  // A batch that runs jobs side by side has a row per running job under the pane: its
+  // number and name, and a bar with its phase and share done. Rows come and go with
+  // the jobs; with none running the group is gone.
+  void runningJobsHaveARowEach() {
+    Harness h;
+    auto window =
+        h.Window(MakeFileBatch(BatchKind::Normalize, h.QuietFiles({"a.wav", "b.wav", "c.wav"}), h.settings));
+    auto* group = Child<QGroupBox>(*window, "runningJobsGroup");
+    QCOMPARE(group->title(), QString(text::kGroupRunningJobs));
+    QVERIFY(group->isHidden());
+    const auto send = [&](int job, WindowMessage message) {
+      message.job = job;
+      window->sink()->Send(std::move(message));
+    };
+    const int64_t starts = Wire(JobPhaseCode::JobStarts), ends = Wire(JobPhaseCode::JobEnds);
+    const int64_t peak = Wire(JobPhaseCode::SeekingPeak), scaling = Wire(JobPhaseCode::Normalizing);
+    const std::string a = h.home / "a.wav", b = h.home / "b.wav", c = h.home / "c.wav";
+    send(0, {Message::JobPhase, starts, 0, a});
+    send(0, {Message::JobPhase, peak, 0, a});
+    send(1, {Message::JobPhase, starts, 0, b});
+    send(0, {Message::ExtractProgress, 1000, 100});
+    send(1, {Message::JobPhase, peak, 0, b});
+    send(0, {Message::JobPhase, scaling, 0, a});
+    send(1, {Message::ExtractProgress, 425, 100});
+    QVERIFY(!group->isHidden());
+    QCOMPARE(RunningRows(*window), QStringList({"01  " + Q(a) + " | Normalizing WAV 0.0%",
+                                                "02  " + Q(b) + " | Seeking Volume Peak 42.5%"}));
+    QCOMPARE(Child<QWidget>(*window, "runningJob2")->findChild<QProgressBar*>()->value(), 42);
+
+    send(0, {Message::JobPhase, ends, Wire(JobEndCode::Done), a});
+    send(2, {Message::JobPhase, starts, 0, c});
+    QCOMPARE(RunningRows(*window), QStringList({"02  " + Q(b) + " | Seeking Volume Peak 42.5%",
+                                                "03  " + Q(c) + " | Seeking Volume Peak 0.0%"}));
+    QVERIFY(window->findChild<QWidget*>("runningJob1") == nullptr);
+    send(2, {Message::JobPhase, ends, Wire(JobEndCode::Failed), c});
+    send(1, {Message::JobPhase, ends, Wire(JobEndCode::Done), b});
+    QVERIFY(group->isHidden());
+    QVERIFY(RunningRows(*window).isEmpty());
   }
 
   // "&Abort" cancels and stays: the button reads Close at once, and when the worker has

@@ -167,6 +167,41 @@ int main(int argc, char** argv) {
   ripLogWindow->close();
   batch->close();
 
+  // A rip of the whole disc with two tracks side by side, the drive on the third while
+  // the second is encoded. The window is drawn from the messages the rip would send and
+  // is never started, so nothing runs.
+  {
+    auto staged = std::make_unique<ConversionBatch>();
+    staged->kind = BatchKind::CdRip;
+    staged->outputFormat = OutputFormat::Mp3;
+    staged->settings = session.settings();
+    staged->settings.Normalize = 0;
+    staged->jobs.resize(5);
+    int64_t now = 0;
+    BatchWindow parallel(session.batches(), std::move(staged), window.sink(), session.log(), notice, &window,
+                         [&now] { return now; });
+    const auto send = [&](int job, WindowMessage message) {
+      message.job = job;
+      parallel.sink()->Send(std::move(message));
+    };
+    const int64_t starts = Wire(JobPhaseCode::JobStarts);
+    const int64_t mp3 = Wire(EncoderCode::Mp3);
+    send(0, {Message::JobPhase, starts, 0, "Opening Chord"});
+    send(0, {Message::ExtractProgress, 1000, 9000, {}});
+    send(0, {Message::EncodePhase, mp3, 0, "Opening Chord"});
+    send(1, {Message::JobPhase, starts, 0, "Two Tones"});
+    send(0, {Message::EncodeProgress, 1000, 21000, {}});
+    send(0, {Message::JobPhase, Wire(JobPhaseCode::JobEnds), Wire(JobEndCode::Done), "Opening Chord"});
+    send(1, {Message::ExtractProgress, 1000, 24000, {}});
+    send(1, {Message::EncodePhase, mp3, 0, "Two Tones"});
+    send(2, {Message::JobPhase, starts, 0, "Out of Silence"});
+    now = 95000;
+    send(1, {Message::EncodeProgress, 640, 38000, {}});
+    send(2, {Message::ExtractProgress, 370, 27000, {}});
+    parallel.adjustSize();
+    Save(&parallel, out + "/batch-parallel.png");
+  }
+
   // The same track extracted once more: its file is there, so the program asks first.
   bool asked = false;
   QTimer poll;
