@@ -35,6 +35,7 @@ timed() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -g | tail -n1; }
+smallest() { sort -g | head -n1; }
 ratio() { echo "($1) / ($2)" | bc -l; }
 
 # "met" or "NOT met" for a ratio against the largest one accepted.

@@ -81,5 +81,30 @@ TEST_F(CliJobsTest, EveryBatchCommandRunsWithAJobCountFrom0To64AndNeverStoresIt)
   EXPECT_EQ(test::ReadWholeFile(temp / "home/Settings.ini"), kStoredSettings);
 }
 
+// The run's count wins over the setting either way, and without --jobs the setting
+// holds: the log lines of jobs run side by side carry their job's tag.
+TEST_F(CliJobsTest, TheRunsJobCountReachesItsBatchInPlaceOfTheSetting) {
+  const std::string second = temp / "second.wav";
+  test::WriteWav(second, std::vector<int16_t>(8820, -1200));
+  const std::string batches[] = {
+      "encode-flac --overwrite " + ShellQuoted(wav) + " " + ShellQuoted(second),
+      "rip --image " + ShellQuoted(kSampleCue) + " --tracks 1-2 --format flac --overwrite",
+  };
+  struct Case {
+    int stored;
+    const char* jobs;
+    bool sideBySide;
+  } cases[] = {{1, "--jobs 2", true}, {2, "--jobs 1", false}, {2, "", true}};
+  for (const std::string& batch : batches) {
+    for (const Case& c : cases) {
+      test::WriteWholeFile(temp / "home/Settings.ini", "[Misc]\nEncoderThreads=" + std::to_string(c.stored) + "\n");
+      test::ProgramResult result = Run(batch + OutputsOf(batch), c.jobs);
+      EXPECT_EQ(result.status, 0) << batch << ' ' << c.jobs << ": " << result.out;
+      EXPECT_EQ(result.out.find(") [01/02] ") != std::string::npos, c.sideBySide)
+          << batch << " with EncoderThreads=" << c.stored << ' ' << c.jobs << ": " << result.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sonvarek

@@ -6,7 +6,6 @@
 
 #include "jobs/batch_window_model.h"
 #include "platform/message_queue.h"
-#include "session/run_overrides.h"
 #include "support/small_disk.h"
 #include "support/wav_fixture.h"
 
@@ -41,18 +40,6 @@ struct Windows {
   std::vector<std::string> log;
 };
 
-// The sample disc open in a session over `settings`, with the tracks of `list` checked.
-struct SampleDisc {
-  SampleDisc(Settings& settings, const std::string& list) : session(settings, notice, home.Path()) {
-    opened = session.Open(DriveChoice{std::nullopt, kSampleCue}) == DiscResult::Ready && session.SelectTracks(list);
-  }
-
-  RecordingNotice notice;
-  test::TempFolder home;
-  DiscSession session;
-  bool opened = false;
-};
-
 TEST(BatchSession, AFileBatchRunsToItsEndWithItsFilesAsTheEnd) {
   test::TempFolder temp;
   std::vector<std::string> files = {temp / "a.wav", temp / "b.wav"};
@@ -79,9 +66,11 @@ TEST(BatchSession, ARipOfTheCheckedTracksWritesTheirWavFiles) {
   settings.NamingRule = "<number>";
   settings.effectiveOutputFolder = temp.Path();
   settings.bOpenOutputFolder = 0;
-  SampleDisc disc(settings, "2,4");
-  ASSERT_TRUE(disc.opened);
-  DiscSession& session = disc.session;
+  RecordingNotice notice;
+  test::TempFolder home;
+  DiscSession session(settings, notice, home.Path());
+  ASSERT_EQ(session.Open(DriveChoice{std::nullopt, kSampleCue}), DiscResult::Ready);
+  ASSERT_TRUE(session.SelectTracks("2,4"));
 
   Mp3EncoderLibrary noEncoder;
   BatchController controller(noEncoder);
@@ -99,32 +88,6 @@ TEST(BatchSession, ARipOfTheCheckedTracksWritesTheirWavFiles) {
 
   session.tracks().SelectNone();
   EXPECT_EQ(MakeRipBatch(session, settings), nullptr);  // nothing checked
-}
-
-// A run's --jobs reaches the batch the worker gets, for a file batch and a rip alike;
-// without it the batch keeps the setting.
-TEST(BatchSession, TheJobsOfARunReachItsBatch) {
-  Settings stored;
-  stored.EncoderThreads = 3;
-  SampleDisc disc(stored, "1-2");
-  ASSERT_TRUE(disc.opened);
-  for (std::optional<int32_t> jobs : {std::optional<int32_t>{}, std::optional<int32_t>{0}, std::optional<int32_t>{1},
-                                      std::optional<int32_t>{64}}) {
-    const int32_t expected = jobs.value_or(stored.EncoderThreads);
-    Settings forFiles = stored;
-    FileBatchOverrides fileOverrides;
-    fileOverrides.jobs = jobs;
-    ASSERT_TRUE(ApplyFileBatchOverrides(fileOverrides, forFiles));
-    EXPECT_EQ(MakeFileBatch(BatchKind::EncodeMp3, {"/music/a.wav"}, forFiles)->settings.EncoderThreads, expected);
-
-    Settings forRip = stored;
-    RipOverrides ripOverrides;
-    ripOverrides.jobs = jobs;
-    ASSERT_EQ(ApplyRipOverrides(ripOverrides, forRip), RipOverridesResult::Applied);
-    std::unique_ptr<ConversionBatch> rip = MakeRipBatch(disc.session, forRip);
-    ASSERT_NE(rip, nullptr);
-    EXPECT_EQ(rip->settings.EncoderThreads, expected);
-  }
 }
 
 TEST(BatchSession, ACancelEndsTheBatchAndLeavesTheFileAsItWas) {
