@@ -7,6 +7,7 @@
 #include "app/cli_command.h"
 #include "app/interrupt_catcher.h"
 #include "core/number_text.h"
+#include "core/settings.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "core/usage_text.h"
@@ -105,6 +106,15 @@ bool TakeOutputFolder(const std::string& value, std::string& folder, std::ostrea
     return false;
   }
   folder = value;
+  return true;
+}
+
+bool TakeJobsOption(const std::vector<std::string>& arguments, size_t& i, std::optional<int32_t>& jobs,
+                    std::ostream& err, bool& ok) {
+  if (arguments[i] != "--jobs") return false;
+  jobs = i + 1 < arguments.size() ? ParseCliNumber(arguments[++i]) : std::nullopt;
+  ok = jobs && *jobs >= 0 && *jobs <= kMaxEncoderThreads;
+  if (!ok) TellUser(err, text::kCliJobsValues);
   return true;
 }
 

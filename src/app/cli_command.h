@@ -57,6 +57,13 @@ void TellUser(std::ostream& err, std::string_view line);
 // which would otherwise stand for the setting's folder unnoticed.
 bool TakeOutputFolder(const std::string& value, std::string& folder, std::ostream& err);
 
+// Takes "--jobs N" at arguments[i] (advancing i past N) into `jobs`: how many jobs run
+// at once for this run only. Nothing when the argument is another; false in `ok`, after
+// telling the values --jobs takes, when N is missing, no number or outside
+// 0..kMaxEncoderThreads.
+bool TakeJobsOption(const std::vector<std::string>& arguments, size_t& i, std::optional<int32_t>& jobs,
+                    std::ostream& err, bool& ok);
+
 // An option's number: decimal digits with an optional '-', nothing else, within 32
 // bits; nothing otherwise ("abc", "12x", "", " 5"). Unlike the profile-file rules,
 // a typing mistake is refused rather than read as 0 or a prefix.

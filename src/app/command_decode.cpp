@@ -15,7 +15,10 @@ int RunDecodeCommand(const CommandContext& context) {
   const std::vector<std::string>& arguments = context.arguments;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--overwrite") {
+    bool ok = true;
+    if (TakeJobsOption(arguments, i, overrides.jobs, context.err, ok)) {
+      if (!ok) return kExitUsage;
+    } else if (argument == "--overwrite") {
       overrides.overwrite = true;
     } else if (argument == "--output" && i + 1 < arguments.size()) {
       if (!TakeOutputFolder(arguments[++i], overrides.outputFolder, context.err)) return kExitUsage;

@@ -19,7 +19,10 @@ bool ParseEncodeOptions(const CommandContext& context, EncodeOptions& options) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
-    if (argument == "--bitrate" && hasValue) {
+    bool ok = true;
+    if (TakeJobsOption(arguments, i, options.overrides.jobs, context.err, ok)) {
+      if (!ok) return false;
+    } else if (argument == "--bitrate" && hasValue) {
       std::optional<int32_t> kbps = ParseCliNumber(arguments[++i]);
       if (kbps && *kbps > 0) options.overrides.bitRateIndex = Mp3BitRateIndex(*kbps);
       if (!options.overrides.bitRateIndex) {

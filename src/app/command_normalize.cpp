@@ -14,7 +14,10 @@ int RunNormalizeCommand(const CommandContext& context) {
   FileBatchOverrides overrides;
   for (size_t i = 0; i < context.arguments.size(); ++i) {
     const std::string& argument = context.arguments[i];
-    if (argument == "--ratio" && i + 1 < context.arguments.size()) {
+    bool ok = true;
+    if (TakeJobsOption(context.arguments, i, overrides.jobs, context.err, ok)) {
+      if (!ok) return kExitUsage;
+    } else if (argument == "--ratio" && i + 1 < context.arguments.size()) {
       int32_t ratio = ParseCliNumber(context.arguments[++i]).value_or(0);
       if (ratio < 1 || ratio > 100) {
         TellUser(context.err, text::kCliRatioValues);

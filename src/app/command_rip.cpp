@@ -35,7 +35,8 @@ std::optional<RipOptions> ParseRipOptions(const std::vector<std::string>& argume
   RipOptions options;
   for (size_t i = 0; i < arguments.size(); ++i) {
     bool ok = true;
-    if (TakeDriveOption(arguments, i, options.drive, err, ok)) {
+    if (TakeDriveOption(arguments, i, options.drive, err, ok) ||
+        TakeJobsOption(arguments, i, options.overrides.jobs, err, ok)) {
       if (!ok) return std::nullopt;
       continue;
     }

@@ -17,7 +17,10 @@ bool ParseEncodeOptions(const CommandContext& context, const EncodeCommand& comm
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
-    if (argument == command.flag && hasValue) {
+    bool ok = true;
+    if (TakeJobsOption(arguments, i, options.overrides.jobs, context.err, ok)) {
+      if (!ok) return false;
+    } else if (argument == command.flag && hasValue) {
       std::optional<int32_t>& value = options.overrides.*command.value;
       value = ParseCliNumber(arguments[++i]);
       if (!value || *value < command.lowest || *value > command.highest) {

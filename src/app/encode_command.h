@@ -10,7 +10,7 @@
 namespace sonvarek {
 
 // An encode command whose format has one number to choose:
-// `NAME [FLAG N] [--output DIR] [--overwrite] FILE...`.
+// `NAME [FLAG N] [--jobs N] [--output DIR] [--overwrite] FILE...`.
 struct EncodeCommand {
   BatchKind kind;
   const char* flag;  // "--level"

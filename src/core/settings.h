@@ -122,6 +122,9 @@ inline constexpr std::array<const char*, 12> kOggCommentKeys = {
     "Title", "Artist", "Album", "Year", "Genre", "Comment", "Composer", "Orig.Artist",
     "Copyright", "URL", "EncodedBy", "TrackNo"};
 
+// The most jobs EncoderThreads (and a run's --jobs) may ask for at once.
+inline constexpr int32_t kMaxEncoderThreads = 64;
+
 // The OutputFormat setting as its enum (the loader keeps it within 0..4).
 inline OutputFormat OutputFormatOf(const Settings& settings) {
   return static_cast<OutputFormat>(settings.OutputFormat);

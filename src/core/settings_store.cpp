@@ -145,7 +145,7 @@ const std::vector<Key>& SettingKeys() {
     k.push_back(IntKey{"Misc", "AutoSelectAll", SETTING(AutoSelectAll)});
     k.push_back(IntKey{"Misc", "bOpenOutputFolder", SETTING(bOpenOutputFolder)});
     k.push_back(IntKey{"Misc", "GaplessDecoding", SETTING(GaplessDecoding), OutsideBecomes<0, 1, 1>});
-    k.push_back(IntKey{"Misc", "EncoderThreads", SETTING(EncoderThreads), OutsideBecomes<0, 64, 0>});
+    k.push_back(IntKey{"Misc", "EncoderThreads", SETTING(EncoderThreads), OutsideBecomes<0, kMaxEncoderThreads, 0>});
     return k;
   }();
   return keys;

@@ -166,35 +166,49 @@ inline constexpr CliOptionText kCliRipOptions[] = {
     {"--album TEXT", "the album for this run's files (not saved)"},
     {"--title N=TEXT", "the title of track N for this run's files (repeatable, not saved)"},
     {"--secure", "test and copy for this run: every track read twice and the readings compared (not saved)"},
+    {"--jobs N", "how many tracks are encoded at once for this run, 1 to 64; 0 one per core (default: the EncoderThreads "
+     "setting); the disc is still read one track after the other"},
     {"--overwrite", "replace track files, rip log and CUE sheet that exist (without it, nothing is read while any exists)"},
 };
 inline constexpr CliOptionText kCliEncodeMp3Options[] = {
     {"--bitrate KBPS", "the bit rate for this run: 32 40 48 56 64 80 96 112 128 160 192 224 256 320"},
     {"--vbr Q", "variable bit rate at quality Q, 0 (best) to 8, for this run"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--jobs N", "how many files are worked on at once for this run, 1 to 64; 0 one per core (default: the "
+     "EncoderThreads setting)"},
     {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
 };
 inline constexpr CliOptionText kCliEncodeOggOptions[] = {
     {"--quality Q", "the quality for this run, 1 (smallest) to 100 (best)"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--jobs N", "how many files are worked on at once for this run, 1 to 64; 0 one per core (default: the "
+     "EncoderThreads setting)"},
     {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
 };
 inline constexpr CliOptionText kCliEncodeFlacOptions[] = {
     {"--level N", "the compression level for this run, 0 (fastest) to 8 (smallest)"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--jobs N", "how many files are worked on at once for this run, 1 to 64; 0 one per core (default: the "
+     "EncoderThreads setting)"},
     {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
 };
 inline constexpr CliOptionText kCliEncodeOpusOptions[] = {
     {"--bitrate KBPS", "the bit rate for this run, 6 to 510 kbit/s"},
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--jobs N", "how many files are worked on at once for this run, 1 to 64; 0 one per core (default: the "
+     "EncoderThreads setting)"},
     {"--overwrite", "replace output files that exist (without it, nothing is encoded while any exists)"},
 };
 inline constexpr CliOptionText kCliDecodeOptions[] = {
     {"--output DIR", "the output folder, made absolute (default: the OutputFolder setting)"},
+    {"--jobs N", "how many files are worked on at once for this run, 1 to 64; 0 one per core (default: the "
+     "EncoderThreads setting)"},
     {"--overwrite", "replace output files that exist (without it, nothing is decoded while any exists)"},
 };
 inline constexpr CliOptionText kCliNormalizeOptions[] = {
     {"--ratio N", "the peak level to reach, 1 to 100 % of full scale (default: the NormalizeRatio setting)"},
+    {"--jobs N", "how many files are worked on at once for this run, 1 to 64; 0 one per core (default: the "
+     "EncoderThreads setting)"},
 };
 inline constexpr CliOptionText kCliVolumeOptions[] = {
     {"VALUE", "the new master volume, within the range that 'volume' prints"},
@@ -258,17 +272,17 @@ inline constexpr char kCliSynopsisToc[] = "toc [--device N | --image FILE]";
 inline constexpr char kCliSummaryToc[] = "print the table of contents of a disc";
 inline constexpr char kCliSynopsisRip[] = "rip [--device N | --image FILE] [OPTIONS]";
 inline constexpr char kCliSummaryRip[] = "rip tracks of a disc to MP3, WAV, Ogg, FLAC or Opus files";
-inline constexpr char kCliSynopsisEncodeMp3[] = "encode-mp3 [--bitrate KBPS] [--vbr Q] [--output DIR] [--overwrite] FILE...";
+inline constexpr char kCliSynopsisEncodeMp3[] = "encode-mp3 [--bitrate KBPS] [--vbr Q] [--jobs N] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeMp3[] = "encode WAV files to MP3 with the MP3 settings";
-inline constexpr char kCliSynopsisEncodeOgg[] = "encode-ogg [--quality Q] [--output DIR] [--overwrite] FILE...";
+inline constexpr char kCliSynopsisEncodeOgg[] = "encode-ogg [--quality Q] [--jobs N] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeOgg[] = "encode WAV files to Ogg Vorbis with the Ogg Vorbis settings";
-inline constexpr char kCliSynopsisEncodeFlac[] = "encode-flac [--level N] [--output DIR] [--overwrite] FILE...";
+inline constexpr char kCliSynopsisEncodeFlac[] = "encode-flac [--level N] [--jobs N] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeFlac[] = "encode WAV files to FLAC with the FLAC settings";
-inline constexpr char kCliSynopsisEncodeOpus[] = "encode-opus [--bitrate KBPS] [--output DIR] [--overwrite] FILE...";
+inline constexpr char kCliSynopsisEncodeOpus[] = "encode-opus [--bitrate KBPS] [--jobs N] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryEncodeOpus[] = "encode WAV files to Opus with the Opus settings";
-inline constexpr char kCliSynopsisDecode[] = "decode [--output DIR] [--overwrite] FILE...";
+inline constexpr char kCliSynopsisDecode[] = "decode [--jobs N] [--output DIR] [--overwrite] FILE...";
 inline constexpr char kCliSummaryDecode[] = "decode MP3, FLAC, Ogg Vorbis and Opus files to WAV";
-inline constexpr char kCliSynopsisNormalize[] = "normalize [--ratio N] FILE...";
+inline constexpr char kCliSynopsisNormalize[] = "normalize [--ratio N] [--jobs N] FILE...";
 inline constexpr char kCliSummaryNormalize[] = "normalize WAV files in place to N % of full scale";
 inline constexpr char kCliUnknownCommand[] = "unknown command '%s'";
 inline constexpr char kCliHomeNeedsFolder[] = "--home needs a folder";
@@ -347,12 +361,13 @@ inline constexpr char kCliEncodeOpusNeedsFiles[] = "encode-opus needs at least o
 inline constexpr char kCliDecodeUnknownOption[] = "decode: unknown option or missing value '%s'";
 inline constexpr char kCliDecodeNeedsFiles[] = "decode needs at least one MP3, FLAC, Ogg Vorbis or Opus file";
 inline constexpr char kCliRatioValues[] = "--ratio takes a percentage from 1 to 100";
+inline constexpr char kCliJobsValues[] = "--jobs takes a number of jobs at once from 1 to 64, or 0 for one per core";
 inline constexpr char kCliNormalizeUnknownOption[] = "normalize: unknown option '%s'";
 inline constexpr char kCliNormalizeNeedsFiles[] = "normalize needs at least one WAV file";
 inline constexpr char kCliRipUsage[] =
     "usage: rip [--device N | --image FILE] [--tracks LIST] [--format mp3|wav|ogg|flac|opus] [--output DIR]\n"
     "           [--rule RULE] [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure]\n"
-    "           [--overwrite]";
+    "           [--jobs N] [--overwrite]";
 inline constexpr char kCliRipUnexpected[] = "rip: unexpected '%s %s'";
 inline constexpr char kCliTracksNoAudio[] = "--tracks '%s' names no audio tracks of this disc";
 inline constexpr char kCliPlaylistIsInput[] = "--playlist %s is a file of the disc image being ripped; nothing was ripped";
@@ -769,6 +784,11 @@ inline constexpr const char* kOptionsReplacedCharacters[] = {"*", ":", "?", "\""
 inline constexpr char kOptionsThreadPriorityLabel[] = "Ripping and encoding thread:";
 inline constexpr const char* kOptionsThreadPriorities[] = {"Lowest", "Below Normal", "Normal", "Above Normal",
                                                            "Highest"};
+inline constexpr char kOptionsJobsAtOnceLabel[] = "&Jobs at once:";
+inline constexpr char kOptionsJobsOnePerCore[] = "One per core";
+inline constexpr char kOptionsJobsAtOnceNote[] =
+    "How many tracks or files are encoded at the same time. 1 works on them one after the other. A rip still "
+    "reads the disc one track after the other; the files are the same whatever the number.";
 inline constexpr char kOptionsTemporaryFolderLabel[] = "Specify directory for temporary wave files:";
 inline constexpr char kOptionsBrowserButton[] = "&Browser...";
 inline constexpr char kOptionsChooseTemporaryFolder[] = "Choose the folder for temporary wave files";

@@ -217,6 +217,7 @@ void StoreMisc1(const Misc1Page& page, Settings& settings) {
   // As loading does: no replacement for the blank would glue the words of names together.
   if (settings.ReplaceStr[9].empty()) settings.ReplaceStr[9].assign(1, ' ');
   StorePosition(page.threadPriority, std::size(text::kOptionsThreadPriorities), settings.ThreadPriority);
+  settings.EncoderThreads = Clamped(page.jobsAtOnce, kJobsAtOnceRange);
 }
 
 // Refuses only a relative folder (before any page stores); a folder that cannot be made falls back to the one of the sheet's
@@ -310,7 +311,8 @@ OptionsSheet::OptionsSheet(const Settings& live, std::vector<std::string> unitNa
                 s.BoolShadowColor != 0};
 
   misc1 = {s.MP3Player, s.MP3PlayerParameters, s.ReplaceStr,
-           Position(s.ThreadPriority, std::size(text::kOptionsThreadPriorities))};
+           Position(s.ThreadPriority, std::size(text::kOptionsThreadPriorities)),
+           Clamped(s.EncoderThreads, kJobsAtOnceRange)};
 
   misc2 = {s.TEMPDIRECTORY, s.AutoLoadCDPlayerINI != 0, s.AutoSelectAll != 0, s.bOpenOutputFolder != 0,
            s.bUseASPI != 0, s.GaplessDecoding != 0};

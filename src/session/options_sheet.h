@@ -47,6 +47,7 @@ inline constexpr IntegerRange kProxyPortRange{0, 65535};
 // The spin boxes hold these; a value from outside (an edited Settings.ini) is clamped.
 inline constexpr IntegerRange kReadOffsetRange{-5000, 5000};
 inline constexpr IntegerRange kSecureRetriesRange{1, 32};
+inline constexpr IntegerRange kJobsAtOnceRange{0, kMaxEncoderThreads};  // 0: one per core
 
 // Longest texts, in characters (not bytes).
 inline constexpr size_t kMaxOutputFolderLength = 200;
@@ -151,6 +152,7 @@ struct Misc1Page {
   std::string playerParameters;
   std::array<std::string, 10> replacements;  // in the order of Settings::ReplaceStr
   int threadPriority = 2;
+  int jobsAtOnce = 0;  // EncoderThreads
 };
 
 struct Misc2Page {

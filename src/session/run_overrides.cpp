@@ -21,12 +21,14 @@ bool ApplyFileBatchOverrides(const FileBatchOverrides& overrides, Settings& sett
   if (overrides.flacLevel) settings.FlacLevel = *overrides.flacLevel;
   if (overrides.opusBitrate) settings.OpusBitrate = *overrides.opusBitrate;
   if (overrides.normalizeRatio) settings.NormalizeRatio = *overrides.normalizeRatio;
+  if (overrides.jobs) settings.EncoderThreads = *overrides.jobs;
   return overrides.outputFolder.empty() || UseOutputFolder(settings, overrides.outputFolder, refusal);
 }
 
 RipOverridesResult ApplyRipOverrides(const RipOverrides& overrides, Settings& settings, std::string* refusal) {
   if (overrides.secure) settings.SecureMode = 1;
   if (overrides.format) settings.OutputFormat = static_cast<int32_t>(*overrides.format);
+  if (overrides.jobs) settings.EncoderThreads = *overrides.jobs;
   if (overrides.namingRule) {
     std::string rule = *overrides.namingRule;
     if (CheckNamingRule(rule) == NamingRuleCheck::Refused) return RipOverridesResult::RuleRefused;

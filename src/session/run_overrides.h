@@ -24,6 +24,7 @@ struct FileBatchOverrides {
   std::optional<int32_t> flacLevel;   // 0..8
   std::optional<int32_t> opusBitrate; // 6..510 kbit/s
   std::optional<int32_t> normalizeRatio;  // 1..100 % of full scale
+  std::optional<int32_t> jobs;            // EncoderThreads: 0..kMaxEncoderThreads, 0 one per core
   std::string outputFolder;  // empty: the settings' one
   bool overwrite = false;    // replace outputs that exist (not a setting: the run's own choice)
 };
@@ -37,6 +38,7 @@ struct RipOverrides {
   bool secure = false;
   std::optional<OutputFormat> format;
   std::optional<std::string> namingRule;
+  std::optional<int32_t> jobs;  // EncoderThreads: 0..kMaxEncoderThreads, 0 one per core
   std::string outputFolder;  // empty: the settings' one
   bool overwrite = false;    // replace outputs that exist (not a setting: the run's own choice)
 };
@@ -47,7 +49,7 @@ enum class RipOverridesResult {
   FolderRefused,  // the output folder cannot be made: `refusal` says which and why
 };
 
-// In this order: secure mode, format, naming rule, output folder; a refusal stops there.
+// In this order: secure mode, format, jobs, naming rule, output folder; a refusal stops there.
 RipOverridesResult ApplyRipOverrides(const RipOverrides& overrides, Settings& settings,
                                      std::string* refusal = nullptr);
 

@@ -137,6 +137,7 @@ class OptionsDialog : public QDialog {
   QLineEdit* playerParameters_ = nullptr;
   std::array<QLineEdit*, 10> replacements_{};
   QComboBox* threadPriority_ = nullptr;
+  QSpinBox* jobsAtOnce_ = nullptr;
   // Misc. #2
   QLineEdit* temporaryFolder_ = nullptr;
   QCheckBox* autoLoadCdPlayerIni_ = nullptr;

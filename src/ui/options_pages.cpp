@@ -91,6 +91,15 @@ QWidget* WithButton(QLineEdit* edit, QPushButton* button, QWidget* parent) {
   return row;
 }
 
+// A label and its control at their own widths, the rest of the line left empty.
+QHBoxLayout* LabelledRow(const char* label, QWidget* control, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(BuddyLabel(label, control, parent));
+  row->addWidget(control);
+  row->addStretch();
+  return row;
+}
+
 // A page's explaining text, under its controls.
 QLabel* MakeNote(const char* note, QWidget* parent) {
   auto* label = new QLabel(Utf8(note), parent);
@@ -227,11 +236,7 @@ QWidget* OptionsDialog::MakeOpusPage() {
   auto* layout = new QVBoxLayout(widget);
   opusBitrate_ = MakeSpin(kOpusBitrateRange, sheet_.opus.bitrate, "opusBitrateSpin", widget);
   opusBitrate_->setSuffix(Utf8(text::kOptionsKbitSuffix));
-  auto* row = new QHBoxLayout;
-  row->addWidget(BuddyLabel(text::kOptionsOpusBitrateLabel, opusBitrate_, widget));
-  row->addWidget(opusBitrate_);
-  row->addStretch();
-  layout->addLayout(row);
+  layout->addLayout(LabelledRow(text::kOptionsOpusBitrateLabel, opusBitrate_, widget));
   layout->addWidget(MakeNote(text::kOptionsOpusNote, widget));
   layout->addStretch();
   return widget;
@@ -404,6 +409,11 @@ QWidget* OptionsDialog::MakeMisc1Page() {
   priorityRow->addWidget(BuddyLabel(text::kOptionsThreadPriorityLabel, threadPriority_, widget));
   priorityRow->addWidget(threadPriority_, 1);
   layout->addLayout(priorityRow);
+
+  jobsAtOnce_ = MakeSpin(kJobsAtOnceRange, page.jobsAtOnce, "encoderThreadsBox", widget);
+  jobsAtOnce_->setSpecialValueText(Utf8(text::kOptionsJobsOnePerCore));
+  layout->addLayout(LabelledRow(text::kOptionsJobsAtOnceLabel, jobsAtOnce_, widget));
+  layout->addWidget(MakeNote(text::kOptionsJobsAtOnceNote, widget));
   layout->addStretch();
   return widget;
 }
@@ -476,6 +486,7 @@ void OptionsDialog::ReadPages() {
   sheet_.misc1.playerParameters = ToUtf8(playerParameters_->text());
   for (size_t i = 0; i < replacements_.size(); ++i) sheet_.misc1.replacements[i] = ToUtf8(replacements_[i]->text());
   sheet_.misc1.threadPriority = threadPriority_->currentIndex();
+  sheet_.misc1.jobsAtOnce = jobsAtOnce_->value();
 
   sheet_.misc2 = {ToUtf8(temporaryFolder_->text()), autoLoadCdPlayerIni_->isChecked(), autoSelectAll_->isChecked(),
                   openOutputFolder_->isChecked(), forceGenericDriver_->isChecked(), gaplessDecoding_->isChecked()};

@@ -202,6 +202,7 @@ TEST_F(OptionsSheetTest, NeitherARefusalNorCancelChangesAnySetting) {
     sheet.cdRom.leadingFrames = 15001;
     sheet.appearance.text = 0x123456;
     sheet.misc1.replacements[0] = "_";
+    sheet.misc1.jobsAtOnce = 2;
     sheet.misc2.temporaryFolder = home / "other-temp";
     sheet.misc2.forceGenericDriver = true;
     sheet.misc2.gaplessDecoding = false;
@@ -263,6 +264,7 @@ Settings Distinctive(const Settings& base, const test::TempFolder& home, int var
   s.NamingRule = "<year>\\<album>" + v;
   s.BoolSkipError = flag(true);
   s.ThreadPriority = 4 - variant;
+  s.EncoderThreads = 3 + 61 * variant;
   s.AutoLoadCDPlayerINI = flag(false);
   s.TEMPDIRECTORY = home / ("tmp" + v + "/");
   s.bUseASPI = flag(true);
@@ -344,9 +346,9 @@ TEST_F(OptionsSheetTest, PagesShowTheSettingsAsTheirControlsDo) {
   EXPECT_EQ(result.settings->OggQuality, 1);
 }
 
-// The level slider and the bitrate box hold their ranges: a number from outside (an
+// The level slider and the number boxes hold their ranges: a number from outside (an
 // edited Settings.ini, or typed into the page) shows and is stored as the nearest end.
-TEST_F(OptionsSheetTest, FlacLevelAndOpusBitrateAreClampedToTheirControls) {
+TEST_F(OptionsSheetTest, FlacLevelOpusBitrateAndJobsAtOnceAreClampedToTheirControls) {
   struct Control {
     int32_t Settings::*setting;
     int& (*shown)(OptionsSheet&);
@@ -356,6 +358,8 @@ TEST_F(OptionsSheetTest, FlacLevelAndOpusBitrateAreClampedToTheirControls) {
        {{-1, 0}, {0, 0}, {5, 5}, {8, 8}, {9, 8}, {INT32_MIN, 0}}},
       {&Settings::OpusBitrate, [](OptionsSheet& sheet) -> int& { return sheet.opus.bitrate; },
        {{5, 6}, {6, 6}, {160, 160}, {510, 510}, {511, 510}, {INT32_MAX, 510}}},
+      {&Settings::EncoderThreads, [](OptionsSheet& sheet) -> int& { return sheet.misc1.jobsAtOnce; },
+       {{-1, 0}, {0, 0}, {1, 1}, {64, 64}, {65, 64}}},
   };
   for (const Control& control : controls) {
     for (const auto& [stored, shown] : control.values) {

@@ -96,6 +96,7 @@ class SettingsDialogsTest : public QObject {
       Child<QLineEdit>(dialog, "bufferSizeEdit")->setText("12");
       dialog.SetColour(OptionsDialog::Colour::Background, 0x123456);
       Child<QLineEdit>(dialog, "replacementEdit0")->setText("_");
+      Child<QSpinBox>(dialog, "encoderThreadsBox")->setValue(5);
       Child<QCheckBox>(dialog, "forceGenericDriverBox")->setChecked(true);
       Child<QSpinBox>(dialog, "readOffsetSpin")->setValue(30);
       Child<QCheckBox>(dialog, "secureModeBox")->setChecked(true);
@@ -207,6 +208,31 @@ class SettingsDialogsTest : public QObject {
     QCOMPARE(settings.FlacVerify, 1);
     QCOMPARE(settings.OpusBitrate, 256);
     QCOMPARE(settings.GaplessDecoding, 0);
+  }
+
+  // "Jobs at once" on Misc. #1 shows 0 as one per core, answers to its letter, and OK
+  // stores it; the next opening shows what was stored.
+  void misc1PageStoresJobsAtOnce() {
+    Program program(test::kSampleCue, kQuietRips);
+    QVERIFY(RunModal<OptionsDialog>(program, Command::Options, [](OptionsDialog& dialog) {
+      dialog.ShowPage(OptionsPage::Misc1);
+      auto* jobs = Child<QSpinBox>(dialog, "encoderThreadsBox");
+      QCOMPARE(QPair(jobs->minimum(), jobs->maximum()), QPair(0, 64));
+      QCOMPARE(jobs->text(), QString(text::kOptionsJobsOnePerCore));
+      dialog.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&dialog));
+      QTest::keyClick(&dialog, Qt::Key_J, Qt::AltModifier);
+      QCOMPARE(QApplication::focusWidget(), jobs);
+      QTest::keyClick(jobs, Qt::Key_Up);
+      QTest::keyClick(jobs, Qt::Key_Up);
+      QCOMPARE(jobs->text(), QString("2"));
+      ClickOk(dialog);
+    }));
+    QCOMPARE(program.session->settings().EncoderThreads, 2);
+    QVERIFY(RunModal<OptionsDialog>(program, Command::Options, [](OptionsDialog& dialog) {
+      QCOMPARE(Child<QSpinBox>(dialog, "encoderThreadsBox")->value(), 2);
+      Child<QDialogButtonBox>(dialog, "buttons")->button(QDialogButtonBox::Cancel)->click();
+    }));
   }
 
   // Numbers from outside the spin boxes' ranges show, and are stored, as the nearest end.
