@@ -282,6 +282,7 @@ inline constexpr char kCliTocUsage[] = "usage: toc [--device N | --image FILE]";
 inline constexpr char kCliTocFreedbId[] = "freedb disc id: %08x";
 inline constexpr char kCliTocCacheId[] = "cache id: %x";
 inline constexpr char kCliTocVolumeId[] = "volume id: %x";
+inline constexpr char kCliTocMusicBrainzId[] = "musicbrainz disc id: %s";
 inline constexpr char kCliSynopsisInfo[] = "info [--device N | --image FILE] [EDITS]";
 inline constexpr char kCliSummaryInfo[] = "show and edit the disc's texts kept in the local disc database";
 inline constexpr char kCliInfoUsage[] =
