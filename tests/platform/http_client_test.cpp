@@ -148,8 +148,13 @@ TEST(HttpGet, GoesThroughTheProxyWithItsCredentials) {
   EXPECT_EQ(result.outcome, HttpOutcome::Answered) << result.error;
   EXPECT_EQ(result.body, "through the proxy");
 
+  // The proxy's refusal (tinyproxy says 401) is an answer like any other, and never
+  // reaches the server.
   request.proxy->password = "wrong";
-  EXPECT_EQ(HttpGet(request, cancel).status, 407);  // the proxy's refusal is an answer like any other
+  HttpGetResult refused = HttpGet(request, cancel);
+  EXPECT_EQ(refused.outcome, HttpOutcome::Answered);
+  EXPECT_GE(refused.status, 400);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(RequestPacer, SpacesTurnsAcrossThreadsAndGivesUpOnCancel) {
