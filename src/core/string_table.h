@@ -462,6 +462,15 @@ inline constexpr char kCddbCancelled[] = "Cancelled.";
 inline constexpr char kCddbAnswerTooLarge[] = "The answer of %s is larger than 1 MiB; it was not read.";
 inline constexpr char kCddbAnswerOverdue[] = "The server %s did not finish its answer within %d seconds.";
 inline constexpr char kCddbReadingToc[] = "Reading CD TOC...";
+
+// MusicBrainz look-ups; the server is named as the user set it
+inline constexpr char kMusicBrainzTimedOut[] = "MusicBrainz (%s) did not answer within %d seconds.";
+inline constexpr char kMusicBrainzTooLarge[] = "The answer of MusicBrainz (%s) is larger than 1 MiB; it was not read.";
+inline constexpr char kMusicBrainzRedirectLoop[] = "MusicBrainz (%s) sent too many redirects.";
+inline constexpr char kMusicBrainzUnreachable[] = "Cannot reach MusicBrainz (%s): %s";
+inline constexpr char kMusicBrainzBusy[] = "MusicBrainz (%s) is busy; try again in %d seconds.";
+inline constexpr char kMusicBrainzStatus[] = "MusicBrainz (%s) answered with HTTP status %d.";
+inline constexpr char kMusicBrainzGarbage[] = "MusicBrainz (%s) sent an answer that is not a disc look-up.";
 inline constexpr char kCddbCancelQuerying[] = "Cancel CDDB Querying...";
 inline constexpr char kCddbCancelSubmitting[] = "Cancel CDDB Submitting...";
 inline constexpr char kCddbNoMatch[] = "Sorry! No matched disc was found!";
