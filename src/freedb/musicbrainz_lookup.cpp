@@ -19,7 +19,7 @@ std::string WithoutTrailingSlashes(std::string text) {
 
 std::string Overridden(const char* variable, const std::string& setting) {
   const char* value = std::getenv(variable);
-  return WithoutTrailingSlashes(value != nullptr && value[0] != '\0' ? value : setting);
+  return WithoutTrailingSlashes(value != nullptr ? value : setting);
 }
 
 // The one pacer of the service for the whole process: the one-a-second rule is the

@@ -15,7 +15,8 @@ inline constexpr size_t kMusicBrainzReplyCap = size_t{1} << 20;  // a disc's rel
 inline constexpr size_t kCoverArtCap = size_t{10} << 20;         // one image
 
 // The servers a look-up goes to, without a trailing '/': $SONVAREK_MUSICBRAINZ_SERVER and
-// $SONVAREK_COVERART_SERVER when set and not empty, else the [MusicBrainz] settings.
+// $SONVAREK_COVERART_SERVER when set, else the [MusicBrainz] settings. Empty: no look-ups
+// (an empty variable turns them off, as the tests and offline runs want).
 struct MusicBrainzServers {
   std::string server;
   std::string coverArtServer;

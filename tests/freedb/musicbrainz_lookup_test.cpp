@@ -110,6 +110,8 @@ TEST(MusicBrainzLookup, ServersComeFromTheEnvironmentElseTheSettings) {
   environment.Set("SONVAREK_COVERART_SERVER", "http://127.0.0.1:2/");
   EXPECT_EQ(EffectiveMusicBrainzServers(settings).server, "http://127.0.0.1:1");
   EXPECT_EQ(EffectiveMusicBrainzServers(settings).coverArtServer, "http://127.0.0.1:2");
+  environment.Set("SONVAREK_COVERART_SERVER", "");
+  EXPECT_EQ(EffectiveMusicBrainzServers(settings).coverArtServer, "");  // off
 
   settings.bProxy = 1;
   settings.ProxyServer = "proxy.example.org";
