@@ -10,12 +10,11 @@ function(sonvarek_add_test name)
   target_compile_definitions(${name} PRIVATE
     SONVAREK_BINARY_DIR="${PROJECT_BINARY_DIR}"
     SONVAREK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # No test reaches the public AccurateRip, MusicBrainz or cover art servers; the look-up
-  # tests name their own.
+  # No test reaches the public AccurateRip server; the look-up tests name their own.
   set(labels "${ARG_LABELS}")
   if(NOT labels)
     set(labels "fast")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT "SONVAREK_ACCURATERIP_SERVER=;SONVAREK_MUSICBRAINZ_SERVER=;SONVAREK_COVERART_SERVER=" LABELS "${labels}")
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT "SONVAREK_ACCURATERIP_SERVER=" LABELS "${labels}")
 endfunction()
