@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/hostile_server.h"
+#include "support/musicbrainz_replies.h"
 #include "support/loopback_servers.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -12,16 +13,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::AnswerWhole;
 using test::HostileServer;
+using test::musicbrainz::JsonAnswer;
 using test::ShellQuoted;
 
 const std::string kSampleCue = std::string(SONVAREK_SAMPLE_DISC_DIR) + "/sample-disc.cue";
 constexpr char kSampleDiscId[] = "5px8uWFbpr8q9CUrbkQSkBbRSIw-";  // worked out with Python's hashlib
 
-std::string Json(const std::string& statusLine, const std::string& body, const std::string& headers = "") {
-  return "HTTP/1.1 " + statusLine + "\r\nContent-Type: application/json\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
-}
-const std::string kNotFound = Json("404 Not Found", R"({"error":"Not Found"})");
+const std::string kNotFound = JsonAnswer("404 Not Found", R"({"error":"Not Found"})");
 
 // A release of the five-track sample disc; its tracks are "<prefix> 1" … "<prefix> 5" by
 // "<artist> 1" … when `variousArtists`, else by the release's artist.
@@ -40,7 +38,7 @@ std::string Release(const std::string& title, const std::string& artist, const s
          "media":[{"position":1,"track-count":5,"discs":[{"id":")" + kSampleDiscId + R"("}],"tracks":[)" + tracks + "]}]}";
 }
 
-std::string Releases(const std::string& list) { return Json("200 OK", R"({"releases":[)" + list + "]}"); }
+std::string Releases(const std::string& list) { return JsonAnswer("200 OK", R"({"releases":[)" + list + "]}"); }
 
 class CliQueryMusicBrainzTest : public ::testing::Test {
  protected:
@@ -119,7 +117,7 @@ TEST_F(CliQueryMusicBrainzTest, AllSourcesNumberTheCandidatesAcrossBothAndFallBa
   EXPECT_NE(second.out.find("1  musicbrainz  Portishead / Dummy"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("Artist: Cddb Artist\nAlbum: Cddb Album\n"), std::string::npos) << second.out;
 
-  HostileServer busy({AnswerWhole(Json("503 Service Unavailable", "{}", "Retry-After: 5\r\n"))});
+  HostileServer busy({AnswerWhole(JsonAnswer("503 Service Unavailable", "{}", "Retry-After: 5\r\n"))});
   test::ProgramResult failed = Run("query", busy.port(), Cddb(cddb.port()));
   ASSERT_EQ(failed.status, 0) << failed.out;
   EXPECT_NE(failed.out.find("MusicBrainz (http://127.0.0.1:" + std::to_string(busy.port()) +

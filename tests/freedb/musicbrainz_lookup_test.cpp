@@ -13,15 +13,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::AnswerWhole;
 using test::HostileServer;
+using test::musicbrainz::JsonAnswer;
 namespace replies = test::musicbrainz;
 
 MusicBrainzToc TwoTrackDisc() { return *MusicBrainzTocOf(test::TocOf(test::FrameDisc{{150, 23440}, 40510}, false)); }
 
-std::string Json(const std::string& statusLine, const std::string& body, const std::string& headers = "") {
-  return "HTTP/1.1 " + statusLine + "\r\nContent-Type: application/json\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
-}
-const std::string kNotFound = Json("404 Not Found", R"({"error":"Not Found","help":"For usage, please see: ..."})");
+const std::string kNotFound = JsonAnswer("404 Not Found", R"({"error":"Not Found","help":"For usage, please see: ..."})");
 
 MusicBrainzRequest RequestTo(const HostileServer& server) {
   MusicBrainzRequest request;
@@ -31,7 +28,7 @@ MusicBrainzRequest RequestTo(const HostileServer& server) {
 }
 
 TEST(MusicBrainzLookup, AnExactIdAsksOnceWithTheServicesUserAgent) {
-  HostileServer server({AnswerWhole(Json("200 OK", replies::ExactReply()))});
+  HostileServer server({AnswerWhole(JsonAnswer("200 OK", replies::ExactReply()))});
   ManualResetEvent cancel;
   MusicBrainzLookup lookup = LookUpMusicBrainz(RequestTo(server), TwoTrackDisc(), cancel);
   ASSERT_EQ(lookup.outcome, MusicBrainzOutcome::Found) << lookup.failure;
@@ -52,7 +49,7 @@ TEST(MusicBrainzLookup, AnExactIdAsksOnceWithTheServicesUserAgent) {
 }
 
 TEST(MusicBrainzLookup, AnUnknownIdIsLookedUpByItsTocASecondLaterBeforeGivingUp) {
-  HostileServer fuzzy({AnswerWhole(kNotFound), AnswerWhole(Json("200 OK", replies::TwoReleasesReply()))});
+  HostileServer fuzzy({AnswerWhole(kNotFound), AnswerWhole(JsonAnswer("200 OK", replies::TwoReleasesReply()))});
   ManualResetEvent cancel;
   const auto start = std::chrono::steady_clock::now();
   MusicBrainzLookup found = LookUpMusicBrainz(RequestTo(fuzzy), TwoTrackDisc(), cancel);
@@ -64,7 +61,7 @@ TEST(MusicBrainzLookup, AnUnknownIdIsLookedUpByItsTocASecondLaterBeforeGivingUp)
   EXPECT_TRUE(fuzzy.requests()[1].starts_with("GET /ws/2/discid/-?toc=1+2+40510+150+23440&inc=")) << fuzzy.requests()[1];
 
   // Unknown both ways; an empty release list counts as unknown too.
-  HostileServer unknown({AnswerWhole(Json("200 OK", R"({"releases":[]})")), AnswerWhole(kNotFound)});
+  HostileServer unknown({AnswerWhole(JsonAnswer("200 OK", R"({"releases":[]})")), AnswerWhole(kNotFound)});
   MusicBrainzLookup none = LookUpMusicBrainz(RequestTo(unknown), TwoTrackDisc(), cancel);
   EXPECT_EQ(none.outcome, MusicBrainzOutcome::Unknown);
   EXPECT_TRUE(none.releases.empty());
@@ -77,11 +74,11 @@ TEST(MusicBrainzLookup, FailuresAreSentencesThatNameTheServer) {
     std::string answer;
     std::string failure;  // with %s for the server
   } cases[] = {
-      {"busy", Json("503 Service Unavailable", R"({"error":"rate limited"})", "Retry-After: 30\r\n"),
+      {"busy", JsonAnswer("503 Service Unavailable", R"({"error":"rate limited"})", "Retry-After: 30\r\n"),
        "MusicBrainz (%s) is busy; try again in 30 seconds."},
-      {"garbage", Json("200 OK", "<html><body>Welcome to the hotel portal</body></html>"),
+      {"garbage", JsonAnswer("200 OK", "<html><body>Welcome to the hotel portal</body></html>"),
        "MusicBrainz (%s) sent an answer that is not a disc look-up."},
-      {"server error", Json("500 Internal Server Error", "{}"), "MusicBrainz (%s) answered with HTTP status 500."},
+      {"server error", JsonAnswer("500 Internal Server Error", "{}"), "MusicBrainz (%s) answered with HTTP status 500."},
   };
   ManualResetEvent cancel;
   for (const Case& c : cases) {

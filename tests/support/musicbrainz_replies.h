@@ -6,6 +6,12 @@
 // for a two-track disc: tracks at frames 150 and 23440, lead-out 40510.
 namespace sonvarek::test::musicbrainz {
 
+// A whole HTTP answer carrying `body` as JSON; `headers` are whole lines.
+inline std::string JsonAnswer(const std::string& statusLine, const std::string& body, const std::string& headers = "") {
+  return "HTTP/1.1 " + statusLine + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
 inline constexpr char kDiscId[] = "95LuJm3sKdQuua8HxEhFYPGh6f0-";
 inline constexpr char kReleaseId[] = "1e000000-0000-4000-8000-000000000001";
 inline constexpr char kAnnId[] = "a0000000-0000-4000-8000-00000000000a";
