@@ -36,6 +36,7 @@ bool PrintIds(const DiscIds& ids, std::ostream& out, std::ostream& err) {
   if (ids.freedb) out << FormatText(text::kCliTocFreedbId, ids.freedb->discId) << '\n';
   out << FormatText(text::kCliTocCacheId, ids.cacheId) << '\n';
   if (ids.volumeId) out << FormatText(text::kCliTocVolumeId, *ids.volumeId) << '\n';
+  if (ids.musicBrainz) out << FormatText(text::kCliTocMusicBrainzId, MusicBrainzDiscId(*ids.musicBrainz)) << '\n';
   if (ids.freedb && ids.volumeId) return true;
   TellUser(err, text::kErrorReadingVolumeId);
   return false;
@@ -45,7 +46,7 @@ bool PrintIds(const DiscIds& ids, std::ostream& out, std::ostream& err) {
 
 // Reads the table of contents as the track list shows it: one line per track with
 // its number, start and end sector, length and size, then the lead-out and the
-// disc's freedb, cache and volume ids.
+// disc's freedb, cache, volume and MusicBrainz ids.
 int RunTocCommand(const CommandContext& context) {
   std::optional<DriveChoice> choice = ParseTocOptions(context.arguments, context.err);
   if (!choice) return kExitUsage;

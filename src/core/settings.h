@@ -102,6 +102,10 @@ struct Settings {
   std::string ProxyUsername;
   std::string ProxyPassword;  // stored scrambled under Proxy000, Proxy001, …
 
+  // [MusicBrainz]
+  std::string MusicBrainzServer = "https://musicbrainz.org";  // key "Server"
+  std::string CoverArtServer = "https://coverartarchive.org";
+
   // [Verify]
   std::string AccurateRipServer = "http://www.accuraterip.com/accuraterip/";  // empty: no look-ups
   // Look-ups switched on. Files from before this key have only the server, whose

@@ -140,6 +140,8 @@ const std::vector<Key>& SettingKeys() {
     k.push_back(IntKey{"CDDB", "ProxyAuthorization", SETTING(ProxyAuthorization)});
     k.push_back(StringKey{"CDDB", "ProxyUsername", SETTING(ProxyUsername), kCddbStringBuffer});
     k.push_back(PasswordKey{});
+    k.push_back(StringKey{"MusicBrainz", "Server", SETTING(MusicBrainzServer)});
+    k.push_back(StringKey{"MusicBrainz", "CoverArtServer", SETTING(CoverArtServer)});
 
     k.push_back(IntKey{"Misc", "bUseASPI", SETTING(bUseASPI)});
     k.push_back(IntKey{"Misc", "AutoSelectAll", SETTING(AutoSelectAll)});

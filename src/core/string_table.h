@@ -145,8 +145,9 @@ inline constexpr CliOptionText kCliInfoOptions[] = {
     {"--title N=TEXT", "the title of track N (repeatable)"},
 };
 inline constexpr CliOptionText kCliQueryOptions[] = {
+    {"--source musicbrainz|cddb|all", "where to look the disc up; all: MusicBrainz, then the cddb server (default)"},
     {"--server HOST[:PORT]", "ask this cddb server for this run (default: the Server setting, port 80)"},
-    {"--choose K", "read the Kth of several matches, counted from 1 (default: the first)"},
+    {"--choose K", "take the Kth of several matches, counted from 1 over MusicBrainz's then the cddb server's (default: the first)"},
 };
 inline constexpr CliOptionText kCliSubmitOptions[] = {
     {"--genre CATEGORY", "the freedb category to file the disc under (default: the disc's genre)"},
@@ -296,6 +297,7 @@ inline constexpr char kCliTocUsage[] = "usage: toc [--device N | --image FILE]";
 inline constexpr char kCliTocFreedbId[] = "freedb disc id: %08x";
 inline constexpr char kCliTocCacheId[] = "cache id: %x";
 inline constexpr char kCliTocVolumeId[] = "volume id: %x";
+inline constexpr char kCliTocMusicBrainzId[] = "musicbrainz disc id: %s";
 inline constexpr char kCliSynopsisInfo[] = "info [--device N | --image FILE] [EDITS]";
 inline constexpr char kCliSummaryInfo[] = "show and edit the disc's texts kept in the local disc database";
 inline constexpr char kCliInfoUsage[] =
@@ -310,10 +312,17 @@ inline constexpr char kCliInfoYear[] = "Year: %s";
 inline constexpr char kCliInfoGenre[] = "Genre: %s";
 inline constexpr char kCliInfoComment[] = "Comment: %s";
 inline constexpr char kCliInfoTrack[] = "%02d  %s";
-inline constexpr char kCliSynopsisQuery[] = "query [--device N | --image FILE] [--server HOST[:PORT]] [--choose K]";
-inline constexpr char kCliSummaryQuery[] = "look the disc up on the cddb server and keep what it names";
+inline constexpr char kCliSynopsisQuery[] =
+    "query [--device N | --image FILE] [--source musicbrainz|cddb|all] [--server HOST[:PORT]] [--choose K]";
+inline constexpr char kCliSummaryQuery[] = "look the disc up on MusicBrainz and the cddb server and keep what the chosen match names";
 inline constexpr char kCliQueryUsage[] =
-    "usage: query [--device N | --image FILE] [--server HOST[:PORT]] [--choose K]";
+    "usage: query [--device N | --image FILE] [--source musicbrainz|cddb|all] [--server HOST[:PORT]] [--choose K]";
+inline constexpr char kCliSourceValue[] = "--source takes musicbrainz, cddb or all, not '%s'";
+// number, artist, album, then the details known of the release
+inline constexpr char kCliMusicBrainzCandidate[] = "%d  musicbrainz  %s / %s  (%s)";
+inline constexpr char kCliMusicBrainzDiscOf[] = "disc %d of %d";
+inline constexpr char kCliMusicBrainzTracks[] = "%d tracks";
+inline constexpr char kCliMusicBrainzSubmit[] = "MusicBrainz does not know this disc; add it at %s";
 inline constexpr char kCliSynopsisSubmit[] = "submit [--device N | --image FILE] [--genre CATEGORY] [--server HOST[:PORT]]";
 inline constexpr char kCliSummarySubmit[] = "submit the disc's texts to the cddb server";
 inline constexpr char kCliSubmitUsage[] =
@@ -476,6 +485,17 @@ inline constexpr char kCddbCancelled[] = "Cancelled.";
 inline constexpr char kCddbAnswerTooLarge[] = "The answer of %s is larger than 1 MiB; it was not read.";
 inline constexpr char kCddbAnswerOverdue[] = "The server %s did not finish its answer within %d seconds.";
 inline constexpr char kCddbReadingToc[] = "Reading CD TOC...";
+
+// MusicBrainz look-ups; the server is named as the user set it
+inline constexpr char kMusicBrainzTimedOut[] = "MusicBrainz (%s) did not answer within %d seconds.";
+inline constexpr char kMusicBrainzTooLarge[] = "The answer of MusicBrainz (%s) is larger than 1 MiB; it was not read.";
+inline constexpr char kMusicBrainzRedirectLoop[] = "MusicBrainz (%s) sent too many redirects.";
+inline constexpr char kMusicBrainzUnreachable[] = "Cannot reach MusicBrainz (%s): %s";
+inline constexpr char kMusicBrainzBusy[] = "MusicBrainz (%s) is busy; try again in %d seconds.";
+inline constexpr char kMusicBrainzStatus[] = "MusicBrainz (%s) answered with HTTP status %d.";
+inline constexpr char kMusicBrainzLookingUp[] = "Looking the disc up on MusicBrainz...";
+inline constexpr char kMusicBrainzOff[] = "MusicBrainz look-ups are off: no server is set.";
+inline constexpr char kMusicBrainzGarbage[] = "MusicBrainz (%s) sent an answer that is not a disc look-up.";
 inline constexpr char kCddbCancelQuerying[] = "Cancel CDDB Querying...";
 inline constexpr char kCddbCancelSubmitting[] = "Cancel CDDB Submitting...";
 inline constexpr char kCddbNoMatch[] = "Sorry! No matched disc was found!";

@@ -187,6 +187,7 @@ bool DiscSession::ExportCdPlayerIni() {
 DiscIds DiscSession::ComputeIds() {
   DiscIds ids;
   ids.cacheId = ComputeCacheDiscId(toc_);
+  ids.musicBrainz = MusicBrainzTocOf(toc_);
   DiscTOC msfToc;
   if (!ReadMsfToc(msfToc)) return ids;
   DiscIdInfo info;

@@ -14,6 +14,7 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "freedb/disc_id.h"
+#include "freedb/musicbrainz_disc_id.h"
 #include "platform/file_lock.h"
 #include "platform/user_notice.h"
 #include "session/track_list.h"
@@ -41,6 +42,7 @@ struct DiscIds {
   std::optional<DiscIdInfo> freedb;
   uint32_t cacheId = 0;  // from the kept table of contents
   std::optional<uint32_t> volumeId;
+  std::optional<MusicBrainzToc> musicBrainz;  // from the kept table of contents; none without audio tracks
 };
 
 // The main window's disc without its view: the CD driver of the chosen unit, the

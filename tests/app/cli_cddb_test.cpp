@@ -37,7 +37,8 @@ class CliCddbTest : public ::testing::Test {
     test::WriteWholeFile(database / (category + "/" + kSampleFreedbId), text);
   }
   std::string CommandLine(const std::string& command, const std::string& arguments) {
-    return "env -u SONVAREK_CD_IMAGE HOME=" + ShellQuoted(temp / "user") + " TMPDIR=" + ShellQuoted(temp.Path()) + " " +
+    // MusicBrainz off: these are the cddb server's tests.
+    return "env -u SONVAREK_CD_IMAGE SONVAREK_MUSICBRAINZ_SERVER= HOME=" + ShellQuoted(temp / "user") + " TMPDIR=" + ShellQuoted(temp.Path()) + " " +
            SONVAREK_CLI + " --home " + ShellQuoted(temp / "home") + " " + command + " --image " +
            ShellQuoted(kSampleCue) + " " + arguments;
   }

@@ -36,7 +36,10 @@ TEST_F(CliCdromTest, TocOfAnImagePrintsTheTrackListAndTheLeadOut) {
             "lead-out  8560\n"
             "freedb disc id: 21007206\n"  // the data track counts here
             "cache id: 20007206\n"
-            "volume id: 16861\n");        // and not here: the audio tracks' id
+            "volume id: 16861\n"          // and not here: the audio tracks' id
+            // nor here, with the audio ending where the data begins: the same id as the disc
+            // without its data track (worked out with Python's hashlib)
+            "musicbrainz disc id: 5px8uWFbpr8q9CUrbkQSkBbRSIw-\n");
 
 }
 

@@ -37,10 +37,11 @@ class CliDiscInfoTest : public ::testing::Test {
   test::TempFolder temp;
 };
 
-TEST_F(CliDiscInfoTest, TocPrintsTheThreeIds) {
+TEST_F(CliDiscInfoTest, TocPrintsTheDiscIds) {
   test::ProgramResult result = Run("toc");
   ASSERT_EQ(result.status, 0) << result.out;
-  EXPECT_TRUE(result.out.ends_with("lead-out  8260\nfreedb disc id: 1d006e05\ncache id: 1c006e05\nvolume id: 16861\n"))
+  EXPECT_TRUE(result.out.ends_with("lead-out  8260\nfreedb disc id: 1d006e05\ncache id: 1c006e05\nvolume id: 16861\n"
+                                    "musicbrainz disc id: 5px8uWFbpr8q9CUrbkQSkBbRSIw-\n"))
       << result.out;
 }
 
