@@ -370,6 +370,10 @@ inline constexpr char kUnexpectedEndOfFile[] = "unexpected end of file";
 inline constexpr char kTagUpdateFailed[] = "the ID3v2 tag could not be written whole";
 inline constexpr char kVbrHeaderFailed[] = "the VBR header could not be written";
 
+// ReplayGain tags
+inline constexpr char kReplayGainNotAFile[] = "not a regular file";
+inline constexpr char kReplayGainTagsNotWritten[] = "the file's tags could not be read or written";
+
 // CD-ROM access
 inline constexpr char kErrorInitializeCdromNative[] = "Error while initialize CD-ROM under Linux (SG_IO on /dev/sr*).";
 inline constexpr char kErrorInitializeCdromAspi[] =
