@@ -38,7 +38,9 @@ int RunReplayGainCommand(const CommandContext& context) {
   StreamNotice notice(context.err);
   const Settings settings = LoadSettings(SystemFolders(context.home), notice, OutputFolderAtLoad::Leave);
   InterruptCatcher interrupt;
-  const ReplayGainReport report = RunReplayGain(files, settings, [&] { return interrupt.Interrupted(); });
+  const ReplayGainReport report =
+      RunReplayGain(files, settings, [&] { return interrupt.Interrupted(); },
+                    [&] { TellUser(context.err, FormatText(text::kCliReplayGainMeasuring, files.size())); });
   switch (report.end) {
     case ReplayGainEnd::Refused:
     case ReplayGainEnd::NotMeasured:

@@ -355,6 +355,7 @@ inline constexpr char kCliNormalizeNeedsFiles[] = "normalize needs at least one 
 inline constexpr char kCliReplayGainUnknownOption[] = "replaygain: unknown option '%s'";
 inline constexpr char kCliReplayGainNeedsFiles[] = "replaygain needs at least one MP3, FLAC, Ogg Vorbis or Opus file";
 inline constexpr char kCliReplayGainRefused[] = "replaygain: %s: %s";  // the file, why
+inline constexpr char kCliReplayGainMeasuring[] = "replaygain: measuring %zu files ...";
 inline constexpr char kCliReplayGainNothingWritten[] = "replaygain: no file was changed";
 inline constexpr char kCliReplayGainNotWritten[] = "replaygain: %s: the tags were not written: %s";
 inline constexpr char kCliReplayGainTrack[] = "%s: gain %s, peak %s\n";  // the file, its gain and peak

@@ -61,10 +61,11 @@ bool AllMeasured(const std::vector<FileLoudness>& measured, ReplayGainReport& re
 }  // namespace
 
 ReplayGainReport RunReplayGain(const std::vector<std::string>& files, const Settings& settings,
-                               const std::function<bool()>& interrupted) {
+                               const std::function<bool()>& interrupted, const std::function<void()>& measuring) {
   ReplayGainReport report;
   for (const std::string& path : files) report.files.push_back({path, {}, {}, {}, false});
   if (!AllAccepted(report)) return report;
+  if (measuring) measuring();
 
   const std::vector<FileLoudness> measured = MeasureUntilDone(files, settings, interrupted);
   report.end = ReplayGainEnd::Cancelled;

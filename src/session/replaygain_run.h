@@ -39,8 +39,10 @@ struct ReplayGainReport {
 // own decoders, several at a time as EncoderThreads says) as one album and writes each
 // file's ReplayGain tags, track and album, one file after the other, each whole or not
 // at all. Nothing is written unless every file was accepted and measured. `interrupted`
-// is polled while measuring (the decoders' cancel) and before each file is rewritten.
+// is polled while measuring (the decoders' cancel) and before each file is rewritten;
+// `measuring`, when given, is called once the files were accepted, before decoding.
 ReplayGainReport RunReplayGain(const std::vector<std::string>& files, const Settings& settings,
-                               const std::function<bool()>& interrupted);
+                               const std::function<bool()>& interrupted,
+                               const std::function<void()>& measuring = {});
 
 }  // namespace sonvarek

@@ -59,8 +59,7 @@ TEST(LoudnessMeter, TracksAndAlbumMatchAnIndependentMeterAtEveryDepth) {
     for (const LoudnessMeter& meter : meters) album.push_back(&meter);
     const std::optional<Loudness> values = AlbumLoudness(album);
     ASSERT_TRUE(values.has_value());
-    test::ReferenceLoudness reference = test::FfmpegLoudness(files);
-    reference.lufs = test::LoudgainAlbumLufs(files);
+    const test::ReferenceLoudness reference{test::LoudgainAlbumLufs(files, folder.Path()), test::LargestPeak(files), true};
     ExpectNear(*values, reference, "album of " + std::to_string(bits) + " bits");
     // One programme, not the mean of the tracks: the quiet pair weighs little in it.
     EXPECT_GT(*values->lufs, (*meters[0].Result()->lufs + *meters[1].Result()->lufs + *meters[2].Result()->lufs) / 3 + 1);

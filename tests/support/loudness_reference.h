@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 namespace sonvarek::test {
 
 // Loudness and sample peak as ffmpeg measures them (its own BS.1770 meter and its
-// own decoders), for checking ours; several files are joined (for the album's peak).
+// own decoders), for checking ours; several files are joined into one programme.
 struct ReferenceLoudness {
   double lufs = 0.0;
   double peak = 0.0;
@@ -52,17 +53,29 @@ inline constexpr TestSignal kTestSignals[] = {
     {"brown", "synth 7 brownnoise vol 0.6"},
 };
 
-// The album loudness as Debian's loudgain measures it (its own decoding through ffmpeg's
-// libraries): the tracks' gating blocks pooled, which a plain concatenation is not (its
-// blocks across the joins are the tracks' mixtures). Its peaks are true peaks, so the
-// album's sample peak is FfmpegLoudness's.
-inline double LoudgainAlbumLufs(const std::vector<std::string>& files) {
+// The album loudness as Debian's loudgain measures it: the tracks' gating blocks pooled,
+// which a plain concatenation is not (its blocks across the joins are the tracks'
+// mixtures). loudgain will not pool Opus with other formats, so every file is first
+// decoded by ffmpeg to a float WAV file in `scratch`, at its own rate. Its peaks are true
+// peaks; the album's sample peak is the largest of FfmpegLoudness's per file.
+inline double LoudgainAlbumLufs(const std::vector<std::string>& files, const std::string& scratch) {
   std::string command = "loudgain -a -q -O";
-  for (const std::string& file : files) command += " " + ShellQuoted(file);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string wav = scratch + "/album-" + std::to_string(i) + ".wav";
+    const std::string decode = "ffmpeg -v error -y -i " + ShellQuoted(files[i]) + " -c:a pcm_f32le " + ShellQuoted(wav);
+    if (RunProgram(decode).status != 0) return NAN;
+    command += " " + ShellQuoted(wav);
+  }
   const ProgramResult run = RunProgram(command + " 2>/dev/null");
   const size_t at = run.out.find("\nAlbum\t");
   if (run.status != 0 || at == std::string::npos) return NAN;
   return std::stod(run.out.substr(at + 7));
+}
+
+inline double LargestPeak(const std::vector<std::string>& files) {
+  double peak = 0.0;
+  for (const std::string& file : files) peak = std::max(peak, FfmpegLoudness({file}).peak);
+  return peak;
 }
 
 // Makes a WAV file of the signal; true when sox made it.
