@@ -45,6 +45,7 @@ constexpr std::array kCommands = {
                text::kCliDecodeOptions},
     CliCommand{"normalize", text::kCliSynopsisNormalize, text::kCliSummaryNormalize, RunNormalizeCommand, false,
                text::kCliNormalizeOptions},
+    CliCommand{"replaygain", text::kCliSynopsisReplayGain, text::kCliSummaryReplayGain, RunReplayGainCommand},
 };
 
 void PrintUsage(std::ostream& stream) {

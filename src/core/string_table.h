@@ -285,6 +285,9 @@ inline constexpr char kCliSynopsisDecode[] = "decode [--jobs N] [--output DIR] [
 inline constexpr char kCliSummaryDecode[] = "decode MP3, FLAC, Ogg Vorbis and Opus files to WAV";
 inline constexpr char kCliSynopsisNormalize[] = "normalize [--ratio N] [--jobs N] FILE...";
 inline constexpr char kCliSummaryNormalize[] = "normalize WAV files in place to N % of full scale";
+inline constexpr char kCliSynopsisReplayGain[] = "replaygain FILE...";
+inline constexpr char kCliSummaryReplayGain[] =
+    "measure MP3, FLAC, Ogg Vorbis and Opus files as one album and write their ReplayGain tags";
 inline constexpr char kCliUnknownCommand[] = "unknown command '%s'";
 inline constexpr char kCliHomeNeedsFolder[] = "--home needs a folder";
 inline constexpr char kCliOptionNeedsValue[] = "%s needs a value";
@@ -373,6 +376,14 @@ inline constexpr char kCliRatioValues[] = "--ratio takes a percentage from 1 to 
 inline constexpr char kCliJobsValues[] = "--jobs takes a number of jobs at once from 1 to 64, or 0 for one per core";
 inline constexpr char kCliNormalizeUnknownOption[] = "normalize: unknown option '%s'";
 inline constexpr char kCliNormalizeNeedsFiles[] = "normalize needs at least one WAV file";
+inline constexpr char kCliReplayGainUnknownOption[] = "replaygain: unknown option '%s'";
+inline constexpr char kCliReplayGainNeedsFiles[] = "replaygain needs at least one MP3, FLAC, Ogg Vorbis or Opus file";
+inline constexpr char kCliReplayGainRefused[] = "replaygain: %s: %s";  // the file, why
+inline constexpr char kCliReplayGainMeasuring[] = "replaygain: measuring %zu files ...";
+inline constexpr char kCliReplayGainNothingWritten[] = "replaygain: no file was changed";
+inline constexpr char kCliReplayGainNotWritten[] = "replaygain: %s: the tags were not written: %s";
+inline constexpr char kCliReplayGainTrack[] = "%s: gain %s, peak %s\n";  // the file, its gain and peak
+inline constexpr char kCliReplayGainAlbum[] = "album: gain %s, peak %s\n";
 inline constexpr char kCliRipUsage[] =
     "usage: rip [--device N | --image FILE] [--tracks LIST] [--format mp3|wav|ogg|flac|opus] [--output DIR]\n"
     "           [--rule RULE] [--playlist FILE] [--artist TEXT] [--album TEXT] [--title N=TEXT]... [--secure]\n"
@@ -393,6 +404,14 @@ inline constexpr char kDefaultCommentFormat[] = "%s (%s)";  // product name, hom
 inline constexpr char kUnexpectedEndOfFile[] = "unexpected end of file";
 inline constexpr char kTagUpdateFailed[] = "the ID3v2 tag could not be written whole";
 inline constexpr char kVbrHeaderFailed[] = "the VBR header could not be written";
+
+// ReplayGain tags
+inline constexpr char kReplayGainNotAFile[] = "not a regular file";
+inline constexpr char kReplayGainTagsNotWritten[] = "the file's tags could not be read or written";
+inline constexpr char kReplayGainWavFile[] = "a WAV file carries no ReplayGain tags";
+inline constexpr char kReplayGainOtherOgg[] = "an Ogg stream of neither Vorbis, FLAC nor Opus";
+inline constexpr char kReplayGainSilent[] = "none (silence)";
+inline constexpr char kReplayGainNotMeasured[] = "its loudness could not be measured";
 
 // CD-ROM access
 inline constexpr char kErrorInitializeCdromNative[] = "Error while initialize CD-ROM under Linux (SG_IO on /dev/sr*).";

@@ -19,6 +19,7 @@
 
 namespace sonvarek {
 
+class LoudnessMeter;
 class Mp3EncoderLibrary;
 
 // What a batch does with its jobs.
@@ -67,6 +68,9 @@ struct ConversionBatch {
   // CD rips only: the CD side (the drive, the rip report), which reads each track and
   // writes the rip log and CUE sheet at the end.
   std::shared_ptr<RipHooks> rip;
+  // Measures the PCM of the current job as a decoding or encoding step passes it
+  // (started by the step for the audio's layout); none: nothing is measured.
+  LoudnessMeter* loudness = nullptr;
   // Why the batch failed, as its end tells the user; set when a job fails.
   std::string failure;
   // What Log saw, for `failure`: the first error line and the latest line. Log is a

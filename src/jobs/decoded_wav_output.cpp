@@ -5,6 +5,7 @@
 
 #include "jobs/job_log.h"
 #include "jobs/log_formats.h"
+#include "jobs/loudness_meter.h"
 #include "jobs/step_files.h"
 #include "platform/buffer_resize.h"
 
@@ -46,8 +47,9 @@ int DecodedWavOutput::Fail(const char* format) {
 }
 
 bool DecodedWavOutput::Create() {
-  if (!SameFile(input_, output_)) staged_ = StagedFile::Create(output_);
-  if (!staged_.IsOpen()) {
+  measureOnly_ = output_.empty();
+  if (!measureOnly_ && !SameFile(input_, output_)) staged_ = StagedFile::Create(output_);
+  if (!measureOnly_ && !staged_.IsOpen()) {
     batch_.Log(FormatLogLine(logformat::kDecodeCantOpenOutput, output_));
     return false;
   }
@@ -57,8 +59,12 @@ bool DecodedWavOutput::Create() {
 
 bool DecodedWavOutput::Start(const PcmLayout& layout) {
   layout_ = layout;
-  measurePeak_ = batch_.settings.Normalize != 0 && layout.bits == 16 && layout.formatTag == 1;
-  if (WriteHeader(0)) return true;
+  measurePeak_ = !measureOnly_ && batch_.settings.Normalize != 0 && layout.bits == 16 && layout.formatTag == 1;
+  if (batch_.loudness != nullptr &&
+      (layout.formatTag != 1 || !batch_.loudness->Start(layout.channels, layout.rate, layout.bits))) {
+    return Fail(logformat::kDecodeCantMeasure) != 0;
+  }
+  if (measureOnly_ || WriteHeader(0)) return true;
   return Fail(logformat::kDecodeWriteError) != 0;
 }
 
@@ -76,6 +82,14 @@ bool DecodedWavOutput::Add(size_t bytes) {
 bool DecodedWavOutput::Flush() {
   if (writeFailed_) return false;
   if (fill_ == 0) return true;
+  if (batch_.loudness != nullptr && !batch_.loudness->Add(pcm_.data(), fill_)) {
+    writeFailed_ = true;
+    return Fail(logformat::kDecodeCantMeasure) != 0;
+  }
+  if (measureOnly_) {
+    fill_ = 0;
+    return true;
+  }
   if (written_ + fill_ > kMaxWavDataBytes) {
     writeFailed_ = true;
     return Fail(logformat::kDecodeWavFull) != 0;
@@ -103,6 +117,11 @@ int DecodedWavOutput::Finish(const char* okFormat) {
   if (!Flush()) {
     staged_.Discard();
     return 0;
+  }
+  if (measureOnly_) {
+    PostProgress(1000);
+    batch_.Log(FormatLogLine(okFormat));
+    return 1;
   }
   if (!WriteHeader(static_cast<uint32_t>(written_))) return Fail(logformat::kDecodeWriteError);
   PostProgress(1000);

@@ -36,6 +36,10 @@ struct PcmLayout {
 // whatever the input's length. Every failure is logged here, with the decoding's own lines
 // ("Can't open output file", "File write error."). The file takes its name only in Finish;
 // an output destroyed before that (a failure, a cancel) leaves nothing under the name.
+//
+// The batch's loudness meter, when it has one, is started for the layout and measures
+// every sample on its way; an empty `output` writes no file at all (a measurement only:
+// no size limit, no Normalize scaling). A layout the meter cannot take fails the decoding.
 class DecodedWavOutput {
  public:
   // The buffer always has this much room after Add: one MPEG frame (4608 bytes) and more.
@@ -80,6 +84,7 @@ class DecodedWavOutput {
   size_t fill_ = 0;
   uint64_t written_ = 0;      // PCM bytes in the file
   bool writeFailed_ = false;  // nothing more is written after a failed write
+  bool measureOnly_ = false;  // no file: the PCM goes to the loudness meter only
   PeakMeter peak_;
   bool measurePeak_ = false;
 };

@@ -81,6 +81,7 @@ inline constexpr char kDecodeBadOgg[] = "[%s] Bad or unsupported Ogg file.";
 inline constexpr char kDecodeFlacOk[] = "[%s] Decode FLAC file OK!";
 inline constexpr char kDecodeVorbisOk[] = "[%s] Decode Ogg Vorbis file OK!";
 inline constexpr char kDecodeOpusOk[] = "[%s] Decode Opus file OK!";
+inline constexpr char kDecodeCantMeasure[] = "[%s] The loudness of these samples cannot be measured.";
 inline constexpr char kDecodeNotNormalized[] = "[%s] Not normalized: only 16-bit samples are, and these have %d bits.";
 
 // The time stamp's own format.

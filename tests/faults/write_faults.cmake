@@ -13,3 +13,11 @@ target_compile_definitions(write_faults_test PRIVATE
   WRITE_FAULT_SHIM="$<TARGET_FILE:write_fault_shim>"
   SONVAREK_SAMPLE_DISC_DIR="${PROJECT_BINARY_DIR}/sample-disc")
 add_dependencies(write_faults_test sonvarek sample_disc write_fault_shim)
+
+# The ReplayGain rewrite of an album meets the same faults, file by file.
+sonvarek_add_test(replaygain_faults_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/replaygain_faults_test.cpp)
+target_include_directories(replaygain_faults_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(replaygain_faults_test PRIVATE
+  SONVAREK_CLI="$<TARGET_FILE:sonvarek>"
+  WRITE_FAULT_SHIM="$<TARGET_FILE:write_fault_shim>")
+add_dependencies(replaygain_faults_test sonvarek write_fault_shim)
