@@ -355,7 +355,7 @@ void BatchWindowModel::ShowRunningJobs() {
                              job.progress.percentText, job.progress.elapsed, job.progress.estimated});
     if (job.phasesStarted > 0) {
       thousandths +=
-          std::min<int64_t>(1000, ((job.phasesStarted - 1) * 1000 + job.phaseThousandths) / phasesPerJob_);
+          std::min<int64_t>(1000, (int64_t{job.phasesStarted - 1} * 1000 + job.phaseThousandths) / phasesPerJob_);
     }
   }
   if (!running_.empty()) {

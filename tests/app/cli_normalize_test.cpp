@@ -47,7 +47,11 @@ TEST_F(CliNormalizeTest, RatioOverridesTheSettingForThisRun) {
   EXPECT_EQ(Normalize("").status, 64);
 }
 
+// One file after the other, the files after a failing one are never started. (Side by side,
+// a file already started beside it is finished.)
 TEST_F(CliNormalizeTest, AFileThatCannotBeOpenedEndsWithTheErrorPaneAndTouchesNothingElse) {
+  std::filesystem::create_directories(temp / "home");
+  test::WriteWholeFile(temp / "home/Settings.ini", "[Misc]\nEncoderThreads=1\n");
   test::WriteWav(temp / "b.wav", {100, 200});
   std::string before = test::ReadWholeFile(temp / "b.wav");
   test::ProgramResult result = Normalize(ShellQuoted(temp / "missing.wav") + " " + ShellQuoted(temp / "b.wav"));

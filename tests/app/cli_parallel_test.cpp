@@ -71,6 +71,19 @@ class CliParallelTest : public ::testing::Test {
     return quoted;
   }
   bool TemporaryFolderEmpty() const { return fs::is_empty(temp / "tmp"); }
+  // The files a run of one job at a time makes, for what a run of several leaves to match.
+  std::map<std::string, std::string> Reference(const std::string& name, const std::string& arguments) const {
+    const std::string out = temp / ("reference/" + name);
+    EXPECT_EQ(Run(1, arguments + " --output " + ShellQuoted(out)).status, 0);
+    return FilesIn(out);
+  }
+  // Every file left in `out` is one that a run of one job at a time made, byte for byte.
+  static void ExpectWholeFiles(const std::string& out, const std::map<std::string, std::string>& reference) {
+    for (const auto& [name, bytes] : FilesIn(out)) {
+      if (name.ends_with(".cue")) continue;  // a sheet of the tracks made, which a cut-short rip has fewer of
+      EXPECT_TRUE(reference.contains(name) && reference.at(name) == bytes) << name;
+    }
+  }
 
   test::TempFolder temp;
 };
@@ -125,8 +138,7 @@ TEST_F(CliParallelTest, ACancelLeavesOnlyWholeFilesOfTheJobsTheLogSaysWereDone) 
     const std::string out = temp / ("out/" + std::string(c.name));
     std::string arguments;
     for (const std::string& argument : c.arguments) arguments += " " + ShellQuoted(argument);
-    ASSERT_EQ(Run(1, arguments + " --output " + ShellQuoted(temp / ("reference/" + std::string(c.name)))).status, 0);
-    const std::map<std::string, std::string> reference = FilesIn(temp / ("reference/" + std::string(c.name)));
+    const std::map<std::string, std::string> reference = Reference(c.name, arguments);
 
     test::ChildProcess run({"sh", "-c", "exec " + Command(2, arguments + " --output " + ShellQuoted(out))});
     ASSERT_TRUE(run.ReadUntil(c.running, std::chrono::seconds(60))) << run.Output();
@@ -137,12 +149,11 @@ TEST_F(CliParallelTest, ACancelLeavesOnlyWholeFilesOfTheJobsTheLogSaysWereDone) 
     ASSERT_TRUE(WIFEXITED(status)) << run.Output();
     EXPECT_EQ(WEXITSTATUS(status), 130) << run.Output();
     EXPECT_NE(run.Output().find(") Not done: "), std::string::npos) << run.Output();
-    const std::map<std::string, std::string> left = FilesIn(out);
-    for (const auto& [name, bytes] : left) {
-      if (name.ends_with(".cue")) continue;
-      EXPECT_TRUE(reference.contains(name) && reference.at(name) == bytes) << name;
-      EXPECT_NE(run.Output().find(") Done: "), std::string::npos) << run.Output();
-    }
+    ExpectWholeFiles(out, reference);
+    const bool madeFiles = std::any_of(reference.begin(), reference.end(), [&](const auto& file) {
+      return !file.first.ends_with(".cue") && fs::exists(out + "/" + file.first);
+    });
+    EXPECT_EQ(run.Output().find(") Done: ") != std::string::npos, madeFiles) << run.Output();
     EXPECT_TRUE(TemporaryFolderEmpty());
   }
 }
@@ -160,8 +171,7 @@ TEST_F(CliParallelTest, AFullDiskLeavesNoPartOfAFileAndSaysWhatWasNotDone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Run(1, c.arguments + " --output " + ShellQuoted(temp / ("reference/" + std::string(c.name)))).status, 0);
-    const std::map<std::string, std::string> reference = FilesIn(temp / ("reference/" + std::string(c.name)));
+    const std::map<std::string, std::string> reference = Reference(c.name, c.arguments);
     size_t biggest = 0;
     for (const auto& [name, bytes] : reference) biggest = std::max(biggest, bytes.size());
     // Room for about two of the six files.
@@ -171,10 +181,7 @@ TEST_F(CliParallelTest, AFullDiskLeavesNoPartOfAFileAndSaysWhatWasNotDone) {
     EXPECT_EQ(result.status, 1) << result.out;
     EXPECT_NE(result.out.find("] Error: "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(") Not done: "), std::string::npos) << result.out;
-    for (const auto& [name, bytes] : FilesIn(disk.Path())) {
-      if (name.ends_with(".cue")) continue;
-      EXPECT_TRUE(reference.contains(name) && reference.at(name) == bytes) << name;
-    }
+    ExpectWholeFiles(disk.Path(), reference);
     EXPECT_TRUE(TemporaryFolderEmpty());
   }
 }
