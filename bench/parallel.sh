@@ -20,18 +20,29 @@ noise_and_tone() {  # file seconds frequency [sox output options before the file
   sox -n -r 44100 -c 2 -b 16 "${@:4}" "$1" synth "$2" pinknoise synth "$2" sine mix "$3" gain -6
 }
 
-# "WALL PEAK_KB" of one run of "$@", its output dropped; a failed run stops the benchmark,
-# since its time would be the time of a refusal.
+# "WALL PEAK_KB CPU" of one run of "$@" (seconds, KB, user plus system seconds), its output
+# dropped; a failed run stops the benchmark, since its time would be the time of a refusal.
 timed() {
   local report
   report=$(mktemp)
-  if ! /usr/bin/time -o "$report" -f '%e %M' "$@" >/dev/null 2>&1; then
+  if ! /usr/bin/time -o "$report" -f '%e %M %U %S' "$@" >/dev/null 2>&1; then
     echo "failed: $*" >&2
     exit 1
   fi
-  cat "$report"
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$report"
   rm -f "$report"
 }
+
+# column N of "$@" (lines of timed), one value a line
+column() {
+  local n=$1
+  shift
+  printf '%s\n' "$@" | cut -d' ' -f"$n"
+}
+
+# How many cores a run kept busy: its CPU seconds over its wall seconds; below the count
+# asked for when other work on the machine took the rest.
+cores_busy() { ratio "$2" "$1"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -g | tail -n1; }
