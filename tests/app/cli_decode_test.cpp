@@ -66,7 +66,10 @@ TEST_F(CliDecodeTest, DecodesEveryFileToNameDotWavInTheOutputFolder) {
     const std::string mp3 = temp / (std::string(e.name) + ".mp3");
     EXPECT_NE(result.out.find("] Decode file " + mp3), std::string::npos) << result.out;
   }
-  EXPECT_NE(result.out.find("Decoding(02/02): " + mono), std::string::npos) << result.out;
+  // Side by side, the title follows the job started last, whichever of the two it is.
+  EXPECT_TRUE(result.out.find("Decoding(02/02): " + mono) != std::string::npos ||
+              result.out.find("Decoding(01/02): " + stereo) != std::string::npos)
+      << result.out;
   EXPECT_NE(result.out.find("] Decode MPEG file OK!"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Finished"), std::string::npos) << result.out;
 }

@@ -33,7 +33,10 @@ TEST_F(CliNormalizeTest, NormalizesEveryFileAndExitsZero) {
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(test::ReadWavSamples(temp / "a.wav"), (std::vector<int16_t>{1900, -1899, 31129, 0}));
   EXPECT_EQ(test::ReadWavSamples(temp / "b.wav"), (std::vector<int16_t>{15564, 31129}));
-  EXPECT_NE(result.out.find("Normalizing(02/02): " + temp / "b.wav"), std::string::npos) << result.out;
+  // Side by side, the title follows the job started last, whichever of the two it is.
+  EXPECT_TRUE(result.out.find("Normalizing(02/02): " + temp / "b.wav") != std::string::npos ||
+              result.out.find("Normalizing(01/02): " + temp / "a.wav") != std::string::npos)
+      << result.out;
   EXPECT_NE(result.out.find("Finished"), std::string::npos);
 }
 
